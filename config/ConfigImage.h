@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ControllerSettings.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vardel {
+
+// The EEPROM configuration image, indexed by EEPROM address:
+//   0     always 01
+//   1, 2  X step count, high byte first
+//   3, 4  Y step count, high byte first
+//   5     255 - X acceleration
+//   6     255 - Y acceleration
+//   7     flags: driver code (bits 0-1), homing code (bits 2-3), 16-bit resolution (bit 7)
+using TConfigImage = std::array<std::uint8_t, 8>;
+
+inline constexpr std::int64_t kMaxStepCount = 0xFFFF;
+
+// The travel of the axis in (micro)steps: (revolutions x 360 + angle) x steps per full step x 10
+// / full-step angle in tenths of a degree, truncated toward zero. Computed in 64 bits, so that it
+// cannot overflow; the image holds it only when it lies in 0..kMaxStepCount.
+std::int64_t StepCount(const TAxisSettings& axis);
+
+// The flags byte of the image.
+std::uint8_t FlagsByte(const TControllerSettings& settings);
+
+// Expects settings that CheckEncodable accepts.
+TConfigImage BuildConfigImage(const TControllerSettings& settings);
+
+} // namespace vardel

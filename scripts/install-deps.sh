@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for the given purposes:
+#   build  compile the tool and its tests
+#   run    what the window needs at run time
+#   test   the tools the tests drive (HEX loaders, X server, linters)
+# Runs apt-get as root, or through sudo for other users.
+set -euo pipefail
+
+declare -A groups=(
+    [build]="cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev"
+    [run]="fonts-wine"
+    [test]="binutils srecord avrdude util-linux xvfb xauth xdotool x11-utils x11-xserver-utils clang-format clang-tidy"
+)
+
+wanted=()
+for group in "$@"; do
+    [[ -n "${groups[$group]:-}" ]] || { echo "unknown group: $group" >&2; exit 2; }
+    read -ra names <<<"${groups[$group]}"
+    wanted+=("${names[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == installed ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -gt 0 ]] || exit 0
+
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null

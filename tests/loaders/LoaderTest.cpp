@@ -1,0 +1,161 @@
+// The written file, read back by real Intel HEX loaders that no one here wrote: objcopy, srec_cat,
+// and avrdude programming a simulated board's EEPROM.
+#include "Stk500Target.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigImage.h"
+#include "platform/Strings.h"
+#include "support/CaseName.h"
+#include "support/Settings.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ; // NOLINT(readability-redundant-declaration)
+
+namespace vardel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramResult {
+    int exitCode;
+    std::string output; // standard output and standard error together
+};
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const fs::path& outputFile) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) {
+        args.push_back(
+            const_cast<char*>(arg.c_str())); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions{};
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return {-1, "cannot start " + argv[0]};
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(outputFile)};
+}
+
+std::string Bytes(const TConfigImage& image) {
+    return {image.begin(), image.end()};
+}
+
+struct LoaderCase {
+    const char* name;
+    std::function<void(TControllerSettings&)> change; // applied to the initial settings
+};
+
+class Loader : public testing::TestWithParam<LoaderCase> {
+protected:
+    test::TempDir dir;
+    fs::path file = dir.Path() / "config.eep";
+    TConfigImage image{};
+
+    void SetUp() override {
+        auto settings = test::InitialSettings();
+        GetParam().change(settings);
+        image = BuildConfigImage(settings);
+        TStringList lines;
+        for (const auto& line : FormatConfigFile(image)) {
+            lines.Add(line);
+        }
+        lines.SaveToFile(file);
+    }
+};
+
+TEST_P(Loader, ObjcopyDecodesTheImageAtAddressZero) {
+    const fs::path binary = dir.Path() / "image.bin";
+    const auto result =
+        RunProgram({VARDEL_OBJCOPY, "-I", "ihex", "-O", "binary", file.string(), binary.string()},
+                   dir.Path() / "log");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(test::ReadFile(binary), Bytes(image));
+}
+
+TEST_P(Loader, SrecCatDecodesTheImageAtAddressZero) {
+    const fs::path binary = dir.Path() / "image.bin";
+    const auto result =
+        RunProgram({VARDEL_SREC_CAT, file.string(), "-Intel", "-o", binary.string(), "-Binary"},
+                   dir.Path() / "log");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(test::ReadFile(binary), Bytes(image));
+}
+
+TEST_P(Loader, AvrdudeProgramsTheImageIntoTheEeprom) {
+    test::Stk500Target board;
+    const auto result = RunProgram({VARDEL_AVRDUDE, "-c", "arduino", "-p", "m328p", "-P",
+                                    "net:127.0.0.1:" + std::to_string(board.Port()), "-U",
+                                    "eeprom:w:" + file.string() + ":i"},
+                                   dir.Path() / "log");
+    board.Finish();
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(board.Problems().empty()) << board.Problems().front();
+    std::array<std::uint8_t, test::Stk500Target::kEepromSize> expected{};
+    expected.fill(0xFF);
+    std::copy(image.begin(), image.end(), expected.begin());
+    EXPECT_EQ(board.Eeprom(), expected) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Loader,
+                         testing::Values(LoaderCase{"Initial",
+                                                    [](auto&) {
+                                                    }},
+                                         LoaderCase{"ChecksumZero",
+                                                    [](auto& s) {
+                                                        s.X.Acceleration = 69;
+                                                    }},
+                                         LoaderCase{"SmallStepCount",
+                                                    [](auto& s) {
+                                                        s.X.FullStepIndex = 0,
+                                                        s.X.StepModeIndex = 0;
+                                                    }},
+                                         LoaderCase{"LargestStepCountAndAllFlags",
+                                                    [](auto& s) {
+                                                        s.X = {.FullStepIndex = 1,
+                                                               .StepModeIndex = 0,
+                                                               .Revolutions = 1365,
+                                                               .Angle = 113,
+                                                               .Acceleration = 0};
+                                                        s.DriverIndex = s.HomingIndex =
+                                                            s.ResolutionIndex = -1;
+                                                    }},
+                                         LoaderCase{"NoTravelEightBit",
+                                                    [](auto& s) {
+                                                        s.X.Angle = s.Y.Angle = 0;
+                                                        s.Y.Acceleration = 220;
+                                                        s.ResolutionIndex = 0;
+                                                    }}),
+                         test::CaseName());
+
+// Why the file never starts with a byte-order mark: loaders do not expect one.
+TEST(LoaderWithByteOrderMark, ObjcopyRejectsTheFile) {
+    const test::TempDir dir;
+    test::WriteFile(dir.Path() / "bom.eep",
+                    "\xEF\xBB\xBF:0800000001019001909B9B801F\r\n:00000001FF\r\n");
+    const auto result =
+        RunProgram({VARDEL_OBJCOPY, "-I", "ihex", "-O", "binary", (dir.Path() / "bom.eep").string(),
+                    (dir.Path() / "out.bin").string()},
+                   dir.Path() / "log");
+    EXPECT_NE(result.exitCode, 0) << result.output;
+}
+
+} // namespace
+} // namespace vardel

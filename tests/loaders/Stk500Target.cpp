@@ -1,0 +1,182 @@
+#include "Stk500Target.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vardel::test {
+namespace {
+
+constexpr std::uint8_t kInSync = 0x14;
+constexpr std::uint8_t kOk = 0x10;
+constexpr std::uint8_t kEop = 0x20;                                 // end of every command
+constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x0F}; // ATmega328P
+constexpr int kIdleMilliseconds = 20000;
+
+// Reads exactly n bytes, or fails when the peer goes away or stays silent too long.
+bool ReadBytes(int fd, std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, kIdleMilliseconds) <= 0) {
+            return false;
+        }
+        const ssize_t got = ::read(fd, out, n);
+        if (got <= 0) {
+            return false;
+        }
+        out += got; // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> ReadBytes(int fd, std::size_t n, bool& ok) {
+    std::vector<std::uint8_t> bytes(n);
+    ok = ok && ReadBytes(fd, bytes.data(), n);
+    return bytes;
+}
+
+void Reply(int fd, std::vector<std::uint8_t> body) {
+    body.insert(body.begin(), kInSync);
+    body.push_back(kOk);
+    [[maybe_unused]] const ssize_t sent = ::write(fd, body.data(), body.size());
+}
+
+} // namespace
+
+Stk500Target::Stk500Target() {
+    eeprom_.fill(0xFF);
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen on the loopback interface");
+    }
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    port_ = ntohs(address.sin_port);
+    server_ = std::thread([this] { Serve(); });
+}
+
+Stk500Target::~Stk500Target() {
+    if (server_.joinable()) {
+        ::shutdown(listener_, SHUT_RDWR);
+        server_.join();
+    }
+    ::close(listener_);
+}
+
+void Stk500Target::Finish() {
+    if (server_.joinable()) {
+        server_.join();
+    }
+}
+
+void Stk500Target::Serve() {
+    pollfd ready{listener_, POLLIN, 0};
+    if (::poll(&ready, 1, kIdleMilliseconds) <= 0) {
+        problems_.emplace_back("no programmer connected");
+        return;
+    }
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+        problems_.emplace_back("accept failed");
+        return;
+    }
+    Session(connection);
+    ::close(connection);
+}
+
+void Stk500Target::Session(int fd) {
+    std::size_t address = 0; // EEPROM byte address of the next page command
+    for (;;) {
+        std::uint8_t command = 0;
+        if (!ReadBytes(fd, &command, 1)) {
+            return; // the programmer has closed the connection
+        }
+        bool ok = true;
+        std::vector<std::uint8_t> reply;
+        switch (command) {
+        case 0x30: // get sync
+        case 0x50: // enter programming mode
+        case 0x51: // leave programming mode
+        case 0x52: // chip erase
+            break;
+        case 0x41: { // get parameter: hardware 2, software 4.4, anything else 0
+            const auto param = ReadBytes(fd, 1, ok);
+            reply.push_back(param[0] == 0x80 ? 2 : (param[0] == 0x81 || param[0] == 0x82) ? 4 : 0);
+            break;
+        }
+        case 0x42: // set device: 20 parameters
+            ReadBytes(fd, 20, ok);
+            break;
+        case 0x45: { // set extended device parameters: the size byte counts itself
+            const auto size = ReadBytes(fd, 1, ok);
+            ReadBytes(fd, size[0] > 0 ? size[0] - 1U : 0U, ok);
+            break;
+        }
+        case 0x55: { // load address: a word address, low byte first, for EEPROM too (as Optiboot)
+            const auto bytes = ReadBytes(fd, 2, ok);
+            address = 2 * (bytes[0] | (std::size_t{bytes[1]} << 8U));
+            break;
+        }
+        case 0x56: // universal SPI command: read back as 0
+            ReadBytes(fd, 4, ok);
+            reply.push_back(0x00);
+            break;
+        case 0x64:   // program page
+        case 0x74: { // read page
+            const auto header = ReadBytes(fd, 3, ok);
+            const std::size_t length = (std::size_t{header[0]} << 8U) | header[1];
+            const bool eeprom = header[2] == 'E';
+            if (!eeprom) {
+                problems_.emplace_back("page command for memory '" +
+                                       std::string(1, static_cast<char>(header[2])) + "'");
+            }
+            if (eeprom && address + length > kEepromSize) {
+                problems_.emplace_back("page beyond the end of the EEPROM");
+                return;
+            }
+            if (command == 0x64) {
+                const auto data = ReadBytes(fd, length, ok);
+                if (ok && eeprom) {
+                    std::copy(data.begin(), data.end(),
+                              eeprom_.begin() + static_cast<std::ptrdiff_t>(address));
+                }
+            } else {
+                reply.assign(length, 0xFF);
+                if (eeprom) {
+                    std::copy_n(eeprom_.begin() + static_cast<std::ptrdiff_t>(address), length,
+                                reply.begin());
+                }
+            }
+            break;
+        }
+        case 0x75: // read signature
+            reply.assign(kSignature.begin(), kSignature.end());
+            break;
+        default:
+            problems_.emplace_back("unknown command " + std::to_string(command));
+            return;
+        }
+        std::uint8_t end = 0;
+        if (!ok || !ReadBytes(fd, &end, 1)) {
+            return;
+        }
+        if (end != kEop) {
+            problems_.emplace_back("command " + std::to_string(command) + " not ended by EOP");
+            return;
+        }
+        Reply(fd, reply);
+    }
+}
+
+} // namespace vardel::test
