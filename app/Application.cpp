@@ -1,0 +1,49 @@
+#include "Application.h"
+
+#include "platform/ApplicationText.h"
+#include "platform/Exceptions.h"
+#include "ui/DesignFont.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace vardel {
+
+TApplication::TApplication(const QString& executablePath)
+    : title_(TitleFromExecutablePath(executablePath.toStdString())) {}
+
+void TApplication::Initialize() {
+    fontFamily_ = LoadDesignFontFamily();
+}
+
+void TApplication::Run(QWidget& mainWindow) {
+    KeepDesignFont(fontFamily_, mainWindow);
+    mainWindow.show();
+    QApplication::exec();
+}
+
+void TApplication::HandleException(QObject* /*sender*/, const std::exception_ptr& error) {
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        // Ends the command silently.
+    } catch (const std::exception& shown) {
+        ShowException(shown.what());
+    } catch (...) {
+        ShowException("");
+    }
+}
+
+void TApplication::ShowException(const std::string& message) const {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
+                    QString::fromStdString(ShownErrorText(message)), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace vardel

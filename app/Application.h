@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/ExceptionHandler.h"
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace vardel {
+
+// The application object: its title, the start-up of the window, the event loop, and the way
+// every error reaches the user.
+class TApplication final : public IExceptionHandler {
+public:
+    // The title comes from the executable's file name.
+    explicit TApplication(const QString& executablePath);
+
+    [[nodiscard]] const std::string& Title() const { return title_; }
+
+    // Loads the window's font; call once the Qt application exists.
+    void Initialize();
+
+    // Shows the main window with the design font and runs the event loop until it is closed.
+    void Run(QWidget& mainWindow);
+
+    // Cancels any mouse grab, ignores a silent EAbort, and shows every other error.
+    void HandleException(QObject* sender, const std::exception_ptr& error) override;
+
+    // A modal message box owned by the active window: the message (with the period rule applied),
+    // the title as caption, the stop icon and one OK button.
+    void ShowException(const std::string& message) const;
+
+private:
+    std::string title_;
+    QString fontFamily_;
+};
+
+} // namespace vardel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vardel {
+
+// The application title taken from the executable's path: the name after the last "/" or "\",
+// cut at its first ".", with every character after the first lower-cased ("VARDEL.EXE" gives
+// "Vardel").
+std::string TitleFromExecutablePath(std::string_view path);
+
+// An error message as a message box shows it: with "." appended when the message is not empty and
+// its last character comes after "." in the character set (letters, digits, ":" and "?" get one;
+// ".", " ", "'", ")" and "," do not).
+std::string ShownErrorText(std::string_view message);
+
+} // namespace vardel
