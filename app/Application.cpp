@@ -15,6 +15,8 @@ TApplication::TApplication(const QString& executablePath)
 
 void TApplication::Initialize() {
     fontFamily_ = LoadDesignFontFamily();
+    // The window is made with the font of the primary screen and adapts once it knows its own.
+    QApplication::setFont(DesignFont(fontFamily_, *QGuiApplication::primaryScreen()));
 }
 
 void TApplication::Run(QWidget& mainWindow) {

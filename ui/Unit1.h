@@ -15,7 +15,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 public:
     explicit TForm1(IExceptionHandler& exceptionHandler, QWidget* parent = nullptr);
 
-public slots:
+    // The Generate command, run by a click of Button1.
     void Button1Click();
 
 private:
