@@ -1,5 +1,6 @@
 #include "TComboBox.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -68,6 +69,13 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason) {
+        lineEdit()->selectAll();
+    }
 }
 
 } // namespace vardel

@@ -14,7 +14,8 @@ namespace vardel {
 // - a character that matches no entry goes in as typed and leaves no entry selected;
 // - any other edit of the text (Backspace, Delete, paste, cut) leaves no entry selected;
 // - choosing from the list, or stepping with the arrow keys, selects.
-// Return does nothing, and leaving the field never re-selects an entry by its text.
+// Return does nothing, and leaving the field never re-selects an entry by its text. Gaining focus
+// other than by a click selects the whole text, so that typing replaces it.
 class TComboBox : public QComboBox, public IListControl {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     bool CompleteTyped(const QString& typed);

@@ -20,6 +20,7 @@ private slots:
     void leavingAnExactTextSelectsNothing();
     void choosingFromTheListSelects();
     void arrowKeysSelect();
+    void typingAtStartReplacesTheText();
 };
 
 void ComboBoxTest::typing_data() {
@@ -137,6 +138,16 @@ void ComboBoxTest::arrowKeysSelect() {
     QTest::keyClick(combo, Qt::Key_Up);
     QCOMPARE(combo->ItemIndex(), 0);
     QCOMPARE(combo->currentText(), QString("  8 bit"));
+}
+
+void ComboBoxTest::typingAtStartReplacesTheText() {
+    const test::FormFixture window;
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    auto* combo = window.Find<TComboBox>("ComboBox1");
+    QCOMPARE(QApplication::focusWidget(), combo);
+    test::TypeKeys(*combo, "st");
+    QCOMPARE(combo->ItemIndex(), 2);
+    QCOMPARE(combo->currentText(), QString("STP/DIR [A4988]"));
 }
 
 } // namespace vardel

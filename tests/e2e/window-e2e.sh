@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the real Vardel binary on a private Xvfb display at a given density, checks what the window
+# system sees of its window, types settings with xdotool, presses the button, compares config.eep,
+# and closes the window as a window manager would.
+# Usage: window-e2e.sh VARDEL CLOSE_WINDOW DPI
+set -euo pipefail
+vardel=$1 close_window=$2 dpi=$3
+source "$(dirname "$0")/../../scripts/lib/private-display.sh"
+
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+    [[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null || true
+    stop_private_display
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+scale() { echo $(( ($1 * dpi + 48) / 96 )); } # a design measure in device pixels, rounded
+
+start_private_display "$dpi" "$work"
+
+mkdir "$work/cwd"
+(cd "$work/cwd" && exec "$vardel") >"$work/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vardel Configurator$' | head -n 1)
+[[ -n "$window" ]] || fail "no window appeared"
+sleep 0.5 # let the first frame be drawn
+
+# What a taskbar and a window manager see.
+props=$(xprop -id "$window")
+grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL' <<<"$props" ||
+    fail "not a normal window: $(grep _NET_WM_WINDOW_TYPE <<<"$props")"
+! grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$props" || fail "the window skips the taskbar"
+width=$(scale 216) height=$(scale 424)
+grep -q "program specified minimum size: $width by $height" <<<"$props" || fail "minimum size: $props"
+grep -q "program specified maximum size: $width by $height" <<<"$props" || fail "maximum size: $props"
+geometry=$(xwininfo -id "$window")
+grep -q "Width: $width\$" <<<"$geometry" && grep -q "Height: $height\$" <<<"$geometry" ||
+    fail "client area is not ${width}x${height}: $geometry"
+
+# Driver "STP/DIR [A4988]", homing "Y axis first", 8 bit; X axis 7.5 degrees, full step,
+# 2 revolutions, angle 361 (an "x" typed on the way is refused), acceleration 50.
+xdotool windowfocus --sync "$window"
+sleep 0.3
+type_keys() { xdotool type --delay 30 "$1"; }
+type_keys "st"; xdotool key Tab
+type_keys "y"; xdotool key Tab
+type_keys " "; xdotool key Tab Tab
+type_keys "7"; xdotool key Tab
+type_keys "f"; xdotool key Tab
+type_keys "2"; xdotool key Tab
+type_keys "36x1"; xdotool key Tab
+type_keys "50"
+xdotool mousemove --window "$window" "$(scale 108)" "$(scale 403)" click 1
+
+for _ in $(seq 50); do [[ -s "$work/cwd/config.eep" ]] && break; sleep 0.1; done
+printf ':080000000100900190CD9B0A64\r\n:00000001FF\r\n' >"$work/expected.eep"
+cmp "$work/expected.eep" "$work/cwd/config.eep" || fail "config.eep: $(od -c "$work/cwd/config.eep")"
+
+# The clamped angle entry shows 360 on red.
+sleep 0.3
+pixel=$(import -window "$window" -crop "1x1+$(scale 180)+$(scale 219)" -depth 8 txt:- | tail -n 1)
+grep -q -i '#FF0000' <<<"$pixel" || fail "the clamped entry is not red: $pixel"
+
+"$close_window" "$window"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "exit code $status after closing the window"
+echo "window e2e at $dpi dpi: passed"
