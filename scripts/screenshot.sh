@@ -4,22 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=$(realpath -m "${1:-docs/screenshot.png}") dpi=${2:-96}
-source scripts/lib/private-display.sh
+source scripts/lib/vardel-window.sh
 [[ -x build/app/Vardel ]] || scripts/build.sh
 
 work=$(mktemp -d)
-app_pid=""
 cleanup() {
-    [[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null || true
-    stop_private_display
+    stop_all
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 start_private_display "$dpi" "$work"
-(cd "$work" && exec "$OLDPWD/build/app/Vardel") >"$work/app.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vardel Configurator$' | head -n 1)
-sleep 0.5
-import -window "$window" "$output"
+mkdir "$work/cwd"
+start_vardel "$PWD/build/app/Vardel" "$work/cwd"
+import -window "$VARDEL_WINDOW" "$output"
 echo "$output"

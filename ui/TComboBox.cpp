@@ -1,19 +1,12 @@
 #include "TComboBox.h"
 
+#include "KeyText.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace vardel {
-namespace {
-
-bool TypesText(const QKeyEvent& event) {
-    constexpr auto shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    return !event.text().isEmpty() && event.text().front().isPrint() &&
-           (event.modifiers() & shortcutModifiers) == Qt::NoModifier;
-}
-
-} // namespace
 
 TComboBox::TComboBox(QWidget* parent)
     : QComboBox(parent) {

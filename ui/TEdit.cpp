@@ -1,17 +1,14 @@
 #include "TEdit.h"
 
+#include "KeyText.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace vardel {
 namespace {
-
-// A key that would put text into the entry, as opposed to editing or shortcut keys.
-bool TypesText(const QKeyEvent& event) {
-    constexpr auto shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    return !event.text().isEmpty() && event.text().front().isPrint() &&
-           (event.modifiers() & shortcutModifiers) == Qt::NoModifier;
-}
 
 bool IsDigits(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; });

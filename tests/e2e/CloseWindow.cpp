@@ -1,17 +1,17 @@
 // Asks an X11 window to close, as a window manager's close box does: sends it WM_DELETE_WINDOW.
 // Usage: close-window WINDOW_ID
 #include <X11/Xlib.h>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {
-        std::fputs("usage: close-window WINDOW_ID\n", stderr);
+        std::cerr << "usage: close-window WINDOW_ID\n";
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        std::fputs("close-window: cannot open the display\n", stderr);
+        std::cerr << "close-window: cannot open the display\n";
         return 1;
     }
     const auto window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));

@@ -5,13 +5,11 @@
 # Usage: window-e2e.sh VARDEL CLOSE_WINDOW DPI
 set -euo pipefail
 vardel=$1 close_window=$2 dpi=$3
-source "$(dirname "$0")/../../scripts/lib/private-display.sh"
+source "$(dirname "$0")/../../scripts/lib/vardel-window.sh"
 
 work=$(mktemp -d)
-app_pid=""
 cleanup() {
-    [[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null || true
-    stop_private_display
+    stop_all
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,11 +19,8 @@ scale() { echo $(( ($1 * dpi + 48) / 96 )); } # a design measure in device pixel
 start_private_display "$dpi" "$work"
 
 mkdir "$work/cwd"
-(cd "$work/cwd" && exec "$vardel") >"$work/app.log" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vardel Configurator$' | head -n 1)
-[[ -n "$window" ]] || fail "no window appeared"
-sleep 0.5 # let the first frame be drawn
+start_vardel "$vardel" "$work/cwd"
+window=$VARDEL_WINDOW
 
 # What a taskbar and a window manager see.
 props=$(xprop -id "$window")
@@ -64,9 +59,9 @@ pixel=$(import -window "$window" -crop "1x1+$(scale 180)+$(scale 219)" -depth 8 
 grep -q -i '#FF0000' <<<"$pixel" || fail "the clamped entry is not red: $pixel"
 
 "$close_window" "$window"
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 status=0
-wait "$app_pid" || status=$?
-app_pid=""
+timeout 10 tail --pid="$VARDEL_PID" -f /dev/null || fail "the program did not end after closing"
+wait "$VARDEL_PID" || status=$?
+VARDEL_PID=""
 [[ $status -eq 0 ]] || fail "exit code $status after closing the window"
 echo "window e2e at $dpi dpi: passed"
