@@ -53,9 +53,9 @@ private:
 
 // The file that the name finally stands for, following symbolic links, so that a linked target is
 // replaced where it lies and the link stays.
-fs::path ResolveLinks(const fs::path& path, const fs::path& shownPath) {
+fs::path ResolveLinks(const fs::path& shownPath) {
     constexpr int maxLinks = 40;
-    fs::path current = path;
+    fs::path current = shownPath;
     for (int hops = 0;; ++hops) {
         std::error_code ec;
         const auto status = fs::symlink_status(current, ec);
@@ -142,7 +142,7 @@ void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
     if (ec) {
         ThrowCreateError(fileName, ec.value());
     }
-    const fs::path target = ResolveLinks(shownPath, shownPath);
+    const fs::path target = ResolveLinks(shownPath);
     const auto existingMode = ProbeExistingTarget(target, shownPath);
 
     int fd = -1;

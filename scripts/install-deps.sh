@@ -9,7 +9,7 @@ set -euo pipefail
 declare -A groups=(
     [build]="cmake ninja-build g++ qt6-base-dev libx11-dev libgtest-dev libgmock-dev"
     [run]="fonts-wine"
-    [test]="binutils srecord avrdude util-linux xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy"
+    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy"
 )
 
 wanted=()

@@ -104,11 +104,15 @@ void FormTest::labels() {
     const test::FormFixture window;
     auto* widget = window.Find<QWidget>(name);
     QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), geometry);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // At its place, at least its design size, and large enough for its whole caption.
+        QCOMPARE(label->pos(), geometry.topLeft());
+        QVERIFY(label->width() >= geometry.width() && label->height() >= geometry.height());
+        QVERIFY(label->width() >= label->sizeHint().width());
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->buddy() ? label->buddy()->objectName() : QString(), buddy);
     } else {
+        QCOMPARE(widget->geometry(), geometry);
         auto* frame = qobject_cast<QFrame*>(widget);
         QVERIFY(frame != nullptr);
         QCOMPARE(frame->frameShadow(), QFrame::Sunken);
