@@ -11,11 +11,6 @@ namespace vardel {
 // What the Generate command needs of a number entry of the window.
 class IEntryControl {
 public:
-    IEntryControl() = default;
-    IEntryControl(const IEntryControl&) = delete;
-    IEntryControl& operator=(const IEntryControl&) = delete;
-    IEntryControl(IEntryControl&&) = delete;
-    IEntryControl& operator=(IEntryControl&&) = delete;
     virtual ~IEntryControl() = default;
 
     [[nodiscard]] virtual std::string Text() const = 0;
@@ -26,11 +21,6 @@ public:
 // What the Generate command needs of a selection list: the selected index, -1 for none.
 class IListControl {
 public:
-    IListControl() = default;
-    IListControl(const IListControl&) = delete;
-    IListControl& operator=(const IListControl&) = delete;
-    IListControl(IListControl&&) = delete;
-    IListControl& operator=(IListControl&&) = delete;
     virtual ~IListControl() = default;
 
     [[nodiscard]] virtual std::int32_t ItemIndex() const = 0;

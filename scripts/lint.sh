@@ -3,7 +3,7 @@
 # (clang-tidy on every compiled source, with the build's compile_commands.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' 2>/dev/null || find app bench config platform tests ui -name '*.cpp' -o -name '*.h')
+mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
 case "${1:-}" in
 format)
     clang-format --dry-run -Werror "${sources[@]}"
