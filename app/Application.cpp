@@ -5,6 +5,7 @@
 #include "ui/DesignFont.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -14,6 +15,14 @@ TApplication::TApplication(const QString& executablePath)
     : title_(TitleFromExecutablePath(executablePath.toStdString())) {}
 
 void TApplication::Initialize() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 256}) {
+        icon.addFile(QString(":/icons/vardel-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
+    // Lets the desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName("org.vardel.Configurator");
+
     fontFamily_ = LoadDesignFontFamily();
     // The window is made with the font of the primary screen and adapts once it knows its own.
     QApplication::setFont(DesignFont(fontFamily_, *QGuiApplication::primaryScreen()));

@@ -19,7 +19,8 @@ public:
 
     [[nodiscard]] const std::string& Title() const { return title_; }
 
-    // Loads the window's font and makes it the application's; call once the Qt application exists.
+    // Sets the window icon and loads the window's font and makes it the application's; call once
+    // the Qt application exists.
     void Initialize();
 
     // Shows the main window with the design font and runs the event loop until it is closed.

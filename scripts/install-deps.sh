@@ -2,14 +2,16 @@
 # Installs the Debian packages that are missing for the given purposes:
 #   build  compile the tool and its tests
 #   run    what the window needs at run time
-#   test   the tools the tests drive (HEX loaders, X server, linters)
+#   test   the tools the tests drive (HEX loaders, X server, linters, package checks)
+#   icons  the converters that render the icon (only when the icon changes)
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
 declare -A groups=(
     [build]="cmake ninja-build g++ qt6-base-dev libx11-dev libgtest-dev libgmock-dev"
     [run]="fonts-wine"
-    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy"
+    [icons]="librsvg2-bin icoutils"
+    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev"
 )
 
 wanted=()

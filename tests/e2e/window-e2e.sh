@@ -27,6 +27,7 @@ props=$(xprop -id "$window")
 grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL' <<<"$props" ||
     fail "not a normal window: $(grep _NET_WM_WINDOW_TYPE <<<"$props")"
 ! grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$props" || fail "the window skips the taskbar"
+grep -q '_NET_WM_ICON(CARDINAL)' <<<"$props" || fail "the window has no icon for the taskbar"
 width=$(scale 216) height=$(scale 424)
 grep -q "program specified minimum size: $width by $height" <<<"$props" || fail "minimum size: $props"
 grep -q "program specified maximum size: $width by $height" <<<"$props" || fail "maximum size: $props"

@@ -45,6 +45,7 @@ private slots:
     void tabOrderStartsAtTheDriverList();
     void windowIsAFixedToolWithCloseBoxOnly();
     void lineBufferIsHiddenWithItsInitialLine();
+    void windowHasTheIconInEverySize();
     void buttonIsNeitherDefaultNorCancel();
     void fontIsTheDesignFont();
     void fontScalesWithTheScreenDensity_data();
@@ -217,6 +218,13 @@ void FormTest::lineBufferIsHiddenWithItsInitialLine() {
     QVERIFY(!memo->isVisible());
     QCOMPARE(memo->Lines().Lines(), std::vector<std::string>{"Memo1"});
     QCOMPARE(memo->geometry(), QRect(128, -1, 47, 37));
+}
+
+void FormTest::windowHasTheIconInEverySize() {
+    const test::FormFixture window;
+    const QList<QSize> expected{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48),
+                                QSize(256, 256)};
+    QCOMPARE(window.form->windowIcon().availableSizes(), expected);
 }
 
 void FormTest::buttonIsNeitherDefaultNorCancel() {

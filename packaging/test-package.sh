@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the .deb from a finished build, checks its contents and dependencies, runs lintian,
+# validates the desktop entry and AppStream file as installed, and starts the installed binary
+# under Xvfb to see its window. Usage: test-package.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "$1")
+here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/lib/vardel-window.sh"
+work=$(mktemp -d)
+cleanup() {
+    stop_all
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/vardel_*.deb)
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for path in ./usr/bin/Vardel \
+    ./usr/share/applications/org.vardel.Configurator.desktop \
+    ./usr/share/metainfo/org.vardel.Configurator.metainfo.xml \
+    ./usr/share/icons/hicolor/16x16/apps/org.vardel.Configurator.png \
+    ./usr/share/icons/hicolor/24x24/apps/org.vardel.Configurator.png \
+    ./usr/share/icons/hicolor/32x32/apps/org.vardel.Configurator.png \
+    ./usr/share/icons/hicolor/48x48/apps/org.vardel.Configurator.png \
+    ./usr/share/icons/hicolor/256x256/apps/org.vardel.Configurator.png \
+    ./usr/share/icons/hicolor/scalable/apps/org.vardel.Configurator.svg \
+    ./usr/share/man/man1/Vardel.1.gz \
+    ./usr/share/doc/vardel/copyright \
+    ./usr/share/doc/vardel/changelog.gz; do
+    grep -q -x -F "$path" <<<"$contents" || fail "the package lacks $path"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for dependency in fonts-wine libqt6widgets6 libc6; do
+    grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Version) == 1.0.0.0 ]] || fail "version $(dpkg-deb -f "$deb" Version)"
+
+lintian --fail-on error "$deb"
+
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/org.vardel.Configurator.desktop"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.vardel.Configurator.metainfo.xml"
+
+start_private_display 96 "$work"
+mkdir "$work/cwd"
+start_vardel "$work/root/usr/bin/Vardel" "$work/cwd"
+echo "package: passed"
