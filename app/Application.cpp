@@ -42,6 +42,8 @@ void TApplication::HandleException(QObject* /*sender*/, const std::exception_ptr
         std::rethrow_exception(error);
     } catch (const EAbort&) {
         // Ends the command silently.
+    } catch (const Exception& shown) {
+        ShowException(shown.Message());
     } catch (const std::exception& shown) {
         ShowException(shown.what());
     } catch (...) {

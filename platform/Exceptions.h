@@ -5,12 +5,17 @@
 
 namespace vardel {
 
-// The error that commands raise and the top level shows: it carries one message text.
+// The error that commands raise and the top level shows: it carries one message text. The text
+// is kept whole, also past a NUL character that pasted text may hold (what() stops there).
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message)
-        : std::runtime_error(message) {}
-    [[nodiscard]] std::string Message() const { return what(); }
+        : std::runtime_error(message)
+        , message_(message) {}
+    [[nodiscard]] const std::string& Message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 // A silent error: it ends the running command and is never shown.

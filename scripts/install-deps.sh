@@ -4,6 +4,7 @@
 #   run    what the window needs at run time
 #   test   the tools the tests drive (HEX loaders, X server, linters, package checks)
 #   icons  the converters that render the icon (only when the icon changes)
+#   fuzz   clang and its sanitizer and libFuzzer runtimes
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
@@ -11,7 +12,8 @@ declare -A groups=(
     [build]="cmake ninja-build g++ qt6-base-dev libx11-dev libgtest-dev libgmock-dev"
     [run]="fonts-wine"
     [icons]="librsvg2-bin icoutils"
-    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev"
+    [fuzz]="clang libclang-rt-14-dev"
+    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev"
 )
 
 wanted=()

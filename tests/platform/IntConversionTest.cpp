@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectedCase{"HexDigitInDecimal", "12A"}, RejectedCase{"BadHexDigit", "$1G"},
                     RejectedCase{"DoublePrefix", "$0x1"}, RejectedCase{"PrefixAfterDigit", "1x1"},
                     RejectedCase{"DecimalPoint", "1.5"}, RejectedCase{"Letters", "abc"},
-                    RejectedCase{"NonBreakingSpace", "\u00a042"}, RejectedCase{"Umlaut", "4ü"}),
+                    RejectedCase{"NonBreakingSpace", "\u00a042"}, RejectedCase{"Umlaut", "4ü"},
+                    RejectedCase{"EmbeddedNul", std::string("4\0"
+                                                            "2",
+                                                            3)}),
     test::CaseName());
 
 TEST(StrToIntMessage, UmlautIsOneUtf8Character) {
