@@ -15,8 +15,10 @@ TApplication::TApplication(const QString& executablePath)
     : title_(TitleFromExecutablePath(executablePath.toStdString())) {}
 
 void TApplication::Initialize() {
+    // The sizes a taskbar or title bar shows; larger ones come from the installed icon theme, and
+    // converting a 256-pixel image for the window system costs almost a megabyte at start-up.
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 256}) {
+    for (const int size : {16, 24, 32, 48}) {
         icon.addFile(QString(":/icons/vardel-%1.png").arg(size), QSize(size, size));
     }
     QApplication::setWindowIcon(icon);

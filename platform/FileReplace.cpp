@@ -3,9 +3,9 @@
 #include "Exceptions.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -16,15 +16,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void ThrowCreateError(const fs::path& shownPath, int error) {
+// The message names the file as the user gave it, made absolute; the working directory is looked
+// up only here, when a message is needed.
+[[noreturn]] void ThrowCreateError(const fs::path& fileName, int error) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fileName, ec);
+    const fs::path shown = ec ? fileName : absolute.lexically_normal();
     std::string systemText = std::system_category().message(error);
     const auto end = systemText.find_last_not_of(" .");
     systemText.erase(end == std::string::npos ? 0 : end + 1);
-    throw EFCreateError("Datei \"" + shownPath.string() + "\" kann nicht erstellt werden. " +
+    throw EFCreateError("Datei \"" + shown.string() + "\" kann nicht erstellt werden. " +
                         systemText);
 }
 
-// Closes the descriptor when it goes out of scope, unless it was released.
+// Closes the descriptor when it goes out of scope, unless it was closed before.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd)
@@ -51,11 +56,39 @@ private:
     int fd_;
 };
 
-// The file that the name finally stands for, following symbolic links, so that a linked target is
-// replaced where it lies and the link stays.
-fs::path ResolveLinks(const fs::path& shownPath) {
+struct ExistingTarget {
+    bool exists = false;
+    mode_t mode = 0; // permission bits of an existing file
+};
+
+// Checks that the target could be overwritten in place, without touching it: a file the user
+// cannot write, a directory or a read-only file system fails here with the creation error.
+// Returns nothing when the name is a symbolic link, which the caller resolves first.
+std::optional<ExistingTarget> ProbeTarget(const fs::path& target, const fs::path& fileName) {
+    struct stat info {};
+    if (::fstatat(AT_FDCWD, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return ExistingTarget{};
+        }
+        ThrowCreateError(fileName, errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowCreateError(fileName, EISDIR);
+    }
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        ThrowCreateError(fileName, errno);
+    }
+    return ExistingTarget{true, info.st_mode & 07777U};
+}
+
+// The file that a symbolic link finally stands for, so that a linked target is replaced where it
+// lies and the link stays.
+fs::path ResolveLinks(const fs::path& fileName) {
     constexpr int maxLinks = 40;
-    fs::path current = shownPath;
+    fs::path current = fileName;
     for (int hops = 0;; ++hops) {
         std::error_code ec;
         const auto status = fs::symlink_status(current, ec);
@@ -63,51 +96,40 @@ fs::path ResolveLinks(const fs::path& shownPath) {
             return current;
         }
         if (hops == maxLinks) {
-            ThrowCreateError(shownPath, ELOOP);
+            ThrowCreateError(fileName, ELOOP);
         }
         const fs::path target = fs::read_symlink(current, ec);
         if (ec) {
-            ThrowCreateError(shownPath, ec.value());
+            ThrowCreateError(fileName, ec.value());
         }
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
 }
 
-// Opens the existing target for writing, as an in-place overwrite would, without changing it.
-// Returns its permission bits, or nothing when it does not exist yet.
-std::optional<mode_t> ProbeExistingTarget(const fs::path& target, const fs::path& shownPath) {
-    const FileDescriptor probe(
-        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)); // NOLINT
-    if (!probe.Valid()) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        ThrowCreateError(shownPath, errno);
-    }
-    struct stat info {};
-    if (::fstat(probe.Get(), &info) != 0) {
-        ThrowCreateError(shownPath, errno);
-    }
-    return info.st_mode & 07777U;
+// A name no other save of this process has used; O_EXCL settles a clash with anyone else's file.
+// (std::random_device costs more than the whole save on machines where it traps to the host.)
+std::string UniqueSuffix() {
+    static unsigned long counter = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + std::to_string(now);
 }
 
 // Creates a new, empty file with a name of its own in the target's directory.
-fs::path CreateTemporaryBeside(const fs::path& target, const fs::path& shownPath, int& fd) {
-    std::random_device entropy;
+fs::path CreateTemporaryBeside(const fs::path& target, const fs::path& fileName, int& fd) {
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        fs::path candidate = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                                     std::to_string(entropy()));
+        fs::path candidate =
+            target.parent_path() / ("." + target.filename().string() + ".tmp-" + UniqueSuffix());
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, // NOLINT
                     0666);
         if (fd >= 0) {
             return candidate;
         }
         if (errno != EEXIST) {
-            ThrowCreateError(shownPath, errno);
+            ThrowCreateError(fileName, errno);
         }
     }
-    ThrowCreateError(shownPath, EEXIST);
+    ThrowCreateError(fileName, EEXIST);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -127,8 +149,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Flushes the directory entry of the rename to disk. The new contents are already in place, so a
 // directory that cannot be synced (some file systems refuse) is not an error.
 void SyncDirectory(const fs::path& directory) {
-    const FileDescriptor dir(
-        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); // NOLINT
+    const fs::path path = directory.empty() ? fs::path(".") : directory;
+    const FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); // NOLINT
     if (dir.Valid()) {
         ::fsync(dir.Get());
     }
@@ -137,24 +159,26 @@ void SyncDirectory(const fs::path& directory) {
 } // namespace
 
 void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
-    std::error_code ec;
-    const fs::path shownPath = fs::absolute(fileName, ec).lexically_normal();
-    if (ec) {
-        ThrowCreateError(fileName, ec.value());
+    fs::path target = fileName;
+    auto existing = ProbeTarget(target, fileName);
+    if (!existing) {
+        target = ResolveLinks(fileName);
+        existing = ProbeTarget(target, fileName);
+        if (!existing) {
+            ThrowCreateError(fileName, ELOOP);
+        }
     }
-    const fs::path target = ResolveLinks(shownPath);
-    const auto existingMode = ProbeExistingTarget(target, shownPath);
 
     int fd = -1;
-    const fs::path temporary = CreateTemporaryBeside(target, shownPath, fd);
+    const fs::path temporary = CreateTemporaryBeside(target, fileName, fd);
     FileDescriptor file(fd);
     const auto discard = [&temporary] {
         ::unlink(temporary.c_str());
     };
 
-    if (existingMode) {
+    if (existing->exists) {
         // Best effort: a file system without permission bits keeps its defaults.
-        ::fchmod(file.Get(), *existingMode);
+        ::fchmod(file.Get(), existing->mode);
     }
     if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || !file.Close()) {
         discard();
@@ -163,7 +187,7 @@ void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         discard();
-        ThrowCreateError(shownPath, error);
+        ThrowCreateError(fileName, error);
     }
     SyncDirectory(target.parent_path());
 }

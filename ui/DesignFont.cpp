@@ -49,8 +49,12 @@ QFont DesignFont(const QString& family, const QScreen& screen) {
 void KeepDesignFont(const QString& family, QWidget& window) {
     window.winId(); // creates the native window, so that its screen is known before it is shown
     QWindow& handle = *window.windowHandle();
+    // Setting the application font re-polishes every widget: only when it really changes.
     const auto apply = [family, &handle] {
-        QApplication::setFont(DesignFont(family, *handle.screen()));
+        const QFont font = DesignFont(family, *handle.screen());
+        if (font != QApplication::font()) {
+            QApplication::setFont(font);
+        }
     };
     apply();
     QObject::connect(&handle, &QWindow::screenChanged, &window, apply);

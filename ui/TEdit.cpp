@@ -28,10 +28,14 @@ void TEdit::SetText(const std::string& text) {
 }
 
 void TEdit::SetColor(TColor color) {
+    const QColor background = color == TColor::clRed
+                                  ? QColor(0xFF, 0x00, 0x00)
+                                  : QApplication::palette(this).color(QPalette::Base);
+    if (palette().color(QPalette::Base) == background) {
+        return; // a palette change re-polishes the entry
+    }
     QPalette colors = palette();
-    colors.setColor(QPalette::Base, color == TColor::clRed
-                                        ? QColor(0xFF, 0x00, 0x00)
-                                        : QApplication::palette(this).color(QPalette::Base));
+    colors.setColor(QPalette::Base, background);
     setPalette(colors);
 }
 

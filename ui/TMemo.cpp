@@ -7,24 +7,28 @@ namespace vardel {
 TMemo::TMemo(QWidget* parent)
     : QPlainTextEdit(parent) {}
 
-void TMemo::TMemoLines::Clear() {
-    edit_.clear();
+TStrings& TMemo::Lines() {
+    if (!lines_) {
+        lines_.emplace();
+        const QTextDocument& document = *this->document();
+        if (!document.isEmpty()) { // an empty document still has one empty block
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                lines_->Add(block.text().toStdString());
+            }
+        }
+    }
+    return *lines_;
 }
 
-void TMemo::TMemoLines::Add(std::string_view line) {
-    edit_.appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-}
-
-std::vector<std::string> TMemo::TMemoLines::Lines() const {
-    std::vector<std::string> lines;
-    const QTextDocument& document = *edit_.document();
-    if (document.isEmpty()) {
-        return lines; // an empty document still has one empty block
+void TMemo::showEvent(QShowEvent* event) {
+    if (lines_) {
+        QStringList lines;
+        for (const auto& line : lines_->Lines()) {
+            lines << QString::fromStdString(line);
+        }
+        setPlainText(lines.join('\n'));
     }
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines.push_back(block.text().toStdString());
-    }
-    return lines;
+    QPlainTextEdit::showEvent(event);
 }
 
 } // namespace vardel

@@ -4,31 +4,26 @@
 
 #include <QPlainTextEdit>
 
+#include <optional>
+
 namespace vardel {
 
-// A multi-line text box whose paragraphs are its lines.
+// A multi-line text box with a line buffer. The buffer starts with the box's text, one line per
+// paragraph; edits go to the buffer and reach the shown text when the box is shown, so a hidden
+// box costs no text layout.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
-    [[nodiscard]] TStrings& Lines() { return lines_; }
+    [[nodiscard]] TStrings& Lines();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    class TMemoLines final : public TStrings {
-    public:
-        explicit TMemoLines(QPlainTextEdit& edit)
-            : edit_(edit) {}
-        void Clear() override;
-        void Add(std::string_view line) override;
-        [[nodiscard]] std::vector<std::string> Lines() const override;
-
-    private:
-        QPlainTextEdit& edit_;
-    };
-
-    TMemoLines lines_{*this};
+    std::optional<TStringList> lines_;
 };
 
 } // namespace vardel

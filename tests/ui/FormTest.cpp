@@ -45,7 +45,7 @@ private slots:
     void tabOrderStartsAtTheDriverList();
     void windowIsAFixedToolWithCloseBoxOnly();
     void lineBufferIsHiddenWithItsInitialLine();
-    void windowHasTheIconInEverySize();
+    void windowHasTheIconInTaskbarSizes();
     void buttonIsNeitherDefaultNorCancel();
     void fontIsTheDesignFont();
     void fontScalesWithTheScreenDensity_data();
@@ -220,10 +220,9 @@ void FormTest::lineBufferIsHiddenWithItsInitialLine() {
     QCOMPARE(memo->geometry(), QRect(128, -1, 47, 37));
 }
 
-void FormTest::windowHasTheIconInEverySize() {
+void FormTest::windowHasTheIconInTaskbarSizes() {
     const test::FormFixture window;
-    const QList<QSize> expected{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48),
-                                QSize(256, 256)};
+    const QList<QSize> expected{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
     QCOMPARE(window.form->windowIcon().availableSizes(), expected);
 }
 

@@ -3,6 +3,7 @@
 #include "MessageBoxProbe.h"
 #include "ui/TComboBox.h"
 #include "ui/TEdit.h"
+#include "ui/TMemo.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -43,6 +44,10 @@ void GenerateButtonTest::initialSettingsWriteTheReferenceFile() {
     QVERIFY(!box.has_value());
     QCOMPARE(ReadAll(window.ConfigPath()),
              QByteArray(":0800000001019001909B9B801F\r\n:00000001FF\r\n"));
+    auto* memo = window.Find<TMemo>("Memo1");
+    QCOMPARE(memo->Lines().Lines(),
+             (std::vector<std::string>{":0800000001019001909B9B801F", ":00000001FF"}));
+    QVERIFY(!memo->isVisible());
 }
 
 void GenerateButtonTest::entries_data() {
