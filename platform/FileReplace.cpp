@@ -109,9 +109,10 @@ fs::path ResolveLinks(const fs::path& fileName) {
 // A name no other save of this process has used; O_EXCL settles a clash with anyone else's file.
 // (std::random_device costs more than the whole save on machines where it traps to the host.)
 std::string UniqueSuffix() {
+    static const pid_t pid = ::getpid();
     static unsigned long counter = 0;
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + std::to_string(now);
+    return std::to_string(pid) + "-" + std::to_string(++counter) + "-" + std::to_string(now);
 }
 
 // Creates a new, empty file with a name of its own in the target's directory.
