@@ -119,8 +119,9 @@ std::string UniqueSuffix() {
 fs::path CreateTemporaryBeside(const fs::path& target, const fs::path& fileName, int& fd) {
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        fs::path candidate =
-            target.parent_path() / ("." + target.filename().string() + ".tmp-" + UniqueSuffix());
+        std::string name = target.filename().string();
+        name.insert(0, 1, '.').append(".tmp-").append(UniqueSuffix());
+        fs::path candidate = target.parent_path() / name;
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, // NOLINT
                     0666);
         if (fd >= 0) {

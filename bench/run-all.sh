@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) into build-bench/ and runs them all; the figures in
+# docs/performance.md come from this script. Usage: bench/run-all.sh [STARTUP_ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build run test
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON \
+    -DVARDEL_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench --parallel
+echo "== start-up to first frame (interleaved)"
+bench/startup.sh build-bench "${1:-31}"
+for dir in "$PWD/build-bench" /dev/shm; do
+    echo "== save, in $dir (repetitions interleaved at random)"
+    (cd "$dir" && "$OLDPWD/build-bench/bench/save-benchmark" --benchmark_repetitions=15 \
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+        --benchmark_min_time=0.2 | grep -E 'filesystem|_median|_cv')
+done
+echo "== click to file (offscreen window)"
+(cd /dev/shm && "$OLDPWD/build-bench/bench/button-click-benchmark" --benchmark_repetitions=15 \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 | grep -E '_median|_cv')
+echo "== per save"
+bench/save-profile.sh build-bench
