@@ -5,6 +5,7 @@
 //   PosixWrite         open(O_TRUNC), write 42 bytes, close: fast, but not safe
 //   DurableFloor       temporary file, write, fsync, rename: the least a safe save must do
 //   DurableFloorDirSync the floor plus the fsync of the directory that makes the rename durable
+#include "ScratchDirectory.h"
 #include "config/GenerateCommand.h"
 #include "platform/FileReplace.h"
 #include "support/FakeControls.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/vfs.h>
@@ -95,16 +95,7 @@ BENCHMARK_CAPTURE(DurableFloor, FloorDirSync, true);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Work in a fresh directory beside where the benchmark was started, on that file system.
-    const auto dir = std::filesystem::current_path() / "vardel-save-bench";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
-    std::filesystem::current_path(dir);
-    benchmark::AddCustomContext("filesystem", FileSystemName("."));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::current_path(dir.parent_path());
-    std::filesystem::remove_all(dir);
-    return 0;
+    return vardel::bench::RunInScratchDirectory("vardel-save-bench", argc, argv, [] {
+        benchmark::AddCustomContext("filesystem", FileSystemName("."));
+    });
 }

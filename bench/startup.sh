@@ -6,11 +6,10 @@ set -euo pipefail
 build=$(realpath "$1") rounds=${2:-31}
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
-work=$(mktemp -d)
-trap 'stop_all; rm -rf "$work"' EXIT
-start_private_display 96 "$work"
-export XDG_RUNTIME_DIR=$work
-cd "$work"
+make_work_dir
+start_private_display 96 "$WORK"
+export XDG_RUNTIME_DIR=$WORK
+cd "$WORK"
 
 programs=(vardel:"$build/app/Vardel" qt:"$build/bench/bare-qt-window" xlib:"$build/bench/bare-xlib-window")
 for program in "${programs[@]}"; do "$build/bench/first-frame" "${program#*:}" >/dev/null; done # warm caches

@@ -6,16 +6,11 @@ set -euo pipefail
 build=$(realpath "$1")
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
-work=$(mktemp -d)
-cleanup() {
-    stop_all
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(ls "$work"/out/vardel_*.deb)
+(cd "$build" && cpack -G DEB -B "$WORK/out" >"$WORK/cpack.log") || { cat "$WORK/cpack.log"; fail "cpack"; }
+deb=$(ls "$WORK"/out/vardel_*.deb)
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/Vardel \
@@ -40,11 +35,11 @@ done
 
 lintian --fail-on error "$deb"
 
-dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/org.vardel.Configurator.desktop"
-appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.vardel.Configurator.metainfo.xml"
+dpkg-deb -x "$deb" "$WORK/root"
+desktop-file-validate "$WORK/root/usr/share/applications/org.vardel.Configurator.desktop"
+appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.vardel.Configurator.metainfo.xml"
 
-start_private_display 96 "$work"
-mkdir "$work/cwd"
-start_vardel "$work/root/usr/bin/Vardel" "$work/cwd"
+start_private_display 96 "$WORK"
+mkdir "$WORK/cwd"
+start_vardel "$WORK/root/usr/bin/Vardel" "$WORK/cwd"
 echo "package: passed"

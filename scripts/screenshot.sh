@@ -7,15 +7,10 @@ output=$(realpath -m "${1:-docs/screenshot.png}") dpi=${2:-96}
 source scripts/lib/vardel-window.sh
 [[ -x build/app/Vardel ]] || scripts/build.sh
 
-work=$(mktemp -d)
-cleanup() {
-    stop_all
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir
 
-start_private_display "$dpi" "$work"
-mkdir "$work/cwd"
-start_vardel "$PWD/build/app/Vardel" "$work/cwd"
+start_private_display "$dpi" "$WORK"
+mkdir "$WORK/cwd"
+start_vardel "$PWD/build/app/Vardel" "$WORK/cwd"
 import -window "$VARDEL_WINDOW" "$output"
 echo "$output"

@@ -1,4 +1,6 @@
 # Sourced by scripts that run the real window on an X server of their own.
+#   make_work_dir                      sets WORK to a fresh directory, removed with everything
+#                                       started here when the script exits
 #   start_private_display DPI WORKDIR  starts Xvfb on a free display, exports DISPLAY, sets Xft.dpi
 #                                       (-noreset keeps that resource alive between clients)
 #   start_vardel BINARY DIRECTORY       starts the window there; sets VARDEL_PID and VARDEL_WINDOW
@@ -27,4 +29,9 @@ stop_all() {
     [[ -z "${VARDEL_PID:-}" ]] || kill "$VARDEL_PID" 2>/dev/null || true
     [[ -z "${XVFB_PID:-}" ]] || kill "$XVFB_PID" 2>/dev/null || true
     VARDEL_PID="" XVFB_PID=""
+}
+
+make_work_dir() {
+    WORK=$(mktemp -d)
+    trap 'stop_all; rm -rf "$WORK"' EXIT
 }

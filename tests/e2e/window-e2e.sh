@@ -7,19 +7,14 @@ set -euo pipefail
 vardel=$1 close_window=$2 dpi=$3
 source "$(dirname "$0")/../../scripts/lib/vardel-window.sh"
 
-work=$(mktemp -d)
-cleanup() {
-    stop_all
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir
 fail() { echo "FAIL: $*" >&2; exit 1; }
 scale() { echo $(( ($1 * dpi + 48) / 96 )); } # a design measure in device pixels, rounded
 
-start_private_display "$dpi" "$work"
+start_private_display "$dpi" "$WORK"
 
-mkdir "$work/cwd"
-start_vardel "$vardel" "$work/cwd"
+mkdir "$WORK/cwd"
+start_vardel "$vardel" "$WORK/cwd"
 window=$VARDEL_WINDOW
 
 # What a taskbar and a window manager see.
@@ -50,9 +45,9 @@ type_keys "36x1"; xdotool key Tab
 type_keys "50"
 xdotool mousemove --window "$window" "$(scale 108)" "$(scale 403)" click 1
 
-for _ in $(seq 50); do [[ -s "$work/cwd/config.eep" ]] && break; sleep 0.1; done
-printf ':080000000100900190CD9B0A64\r\n:00000001FF\r\n' >"$work/expected.eep"
-cmp "$work/expected.eep" "$work/cwd/config.eep" || fail "config.eep: $(od -c "$work/cwd/config.eep")"
+for _ in $(seq 50); do [[ -s "$WORK/cwd/config.eep" ]] && break; sleep 0.1; done
+printf ':080000000100900190CD9B0A64\r\n:00000001FF\r\n' >"$WORK/expected.eep"
+cmp "$WORK/expected.eep" "$WORK/cwd/config.eep" || fail "config.eep: $(od -c "$WORK/cwd/config.eep")"
 
 # The clamped angle entry shows 360 on red.
 sleep 0.3
