@@ -17,6 +17,10 @@ std::uint8_t AccelerationByte(std::int32_t acceleration) {
     return static_cast<std::uint8_t>(255 - acceleration);
 }
 
+std::int32_t Word(std::uint8_t high, std::uint8_t low) {
+    return high * 256 + low;
+}
+
 } // namespace
 
 std::int64_t StepCount(const TAxisSettings& axis) {
@@ -35,7 +39,7 @@ TConfigImage BuildConfigImage(const TControllerSettings& settings) {
     const std::int64_t xSteps = StepCount(settings.X);
     const std::int64_t ySteps = StepCount(settings.Y);
     return {
-        0x01,
+        kImageMarker,
         HighByte(xSteps),
         LowByte(xSteps),
         HighByte(ySteps),
@@ -43,6 +47,20 @@ TConfigImage BuildConfigImage(const TControllerSettings& settings) {
         AccelerationByte(settings.X.Acceleration),
         AccelerationByte(settings.Y.Acceleration),
         FlagsByte(settings),
+    };
+}
+
+TImageContents DecodeConfigImage(const TConfigImage& image) {
+    const std::uint8_t flags = image[7];
+    return {
+        .DriverCode = flags & 0x03,
+        .HomingCode = (flags >> 2) & 0x03,
+        .ResolutionBit = flags >> 7,
+        .UnusedFlags = static_cast<std::uint8_t>(flags & 0x70),
+        .XSteps = Word(image[1], image[2]),
+        .YSteps = Word(image[3], image[4]),
+        .XAcceleration = 255 - image[5],
+        .YAcceleration = 255 - image[6],
     };
 }
 

@@ -29,4 +29,21 @@ std::uint8_t FlagsByte(const TControllerSettings& settings);
 // Expects settings that CheckEncodable accepts.
 TConfigImage BuildConfigImage(const TControllerSettings& settings);
 
+inline constexpr std::uint8_t kImageMarker = 0x01; // byte 0 of every configuration image
+
+// What an image holds, field by field: the codes of the flags byte, the step counts and the
+// accelerations as they were entered (255 minus the stored byte).
+struct TImageContents {
+    std::int32_t DriverCode = 0;
+    std::int32_t HomingCode = 0;
+    std::int32_t ResolutionBit = 0;
+    std::uint8_t UnusedFlags = 0; // bits 4-6 of the flags byte, which the image leaves 0
+    std::int32_t XSteps = 0;
+    std::int32_t YSteps = 0;
+    std::int32_t XAcceleration = 0;
+    std::int32_t YAcceleration = 0;
+};
+
+TImageContents DecodeConfigImage(const TConfigImage& image);
+
 } // namespace vardel

@@ -1,6 +1,5 @@
 #include "GenerateCommand.h"
 
-#include "ConfigFile.h"
 #include "ConfigImage.h"
 #include "EncodableCheck.h"
 #include "platform/IntConversion.h"
@@ -32,7 +31,7 @@ TAxisSettings ReadAxis(const TAxisControls& axis) {
 
 } // namespace
 
-void RunGenerateCommand(const TConfiguratorControls& controls) {
+void FillLineBuffer(const TConfiguratorControls& controls) {
     ClampEntry(controls.X.Angle, kMaxAngle);
     ClampEntry(controls.X.Acceleration, kMaxAcceleration);
     ClampEntry(controls.Y.Angle, kMaxAngle);
@@ -52,7 +51,12 @@ void RunGenerateCommand(const TConfiguratorControls& controls) {
     for (const auto& line : lines) {
         controls.LineBuffer.Add(line);
     }
-    controls.LineBuffer.SaveToFile(std::string(kConfigFileName));
+}
+
+void RunGenerateCommand(const TConfiguratorControls& controls,
+                        const std::filesystem::path& fileName) {
+    FillLineBuffer(controls);
+    controls.LineBuffer.SaveToFile(fileName);
 }
 
 } // namespace vardel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,16 @@ struct TValueTable {
             return Entries[static_cast<std::size_t>(index)].Code;
         }
         return OtherCode;
+    }
+
+    // The text of the first entry that stands for the code; none when no entry does.
+    [[nodiscard]] constexpr std::optional<std::string_view> TextOf(std::int32_t code) const {
+        for (const auto& entry : Entries) {
+            if (entry.Code == code) {
+                return entry.Text;
+            }
+        }
+        return std::nullopt;
     }
 };
 

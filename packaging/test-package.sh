@@ -22,7 +22,10 @@ for path in ./usr/bin/Vardel \
     ./usr/share/icons/hicolor/48x48/apps/org.vardel.Configurator.png \
     ./usr/share/icons/hicolor/256x256/apps/org.vardel.Configurator.png \
     ./usr/share/icons/hicolor/scalable/apps/org.vardel.Configurator.svg \
+    ./usr/bin/vardel-eep \
     ./usr/share/man/man1/Vardel.1.gz \
+    ./usr/share/man/man1/vardel-eep.1.gz \
+    ./usr/share/bash-completion/completions/vardel-eep \
     ./usr/share/doc/vardel/copyright \
     ./usr/share/doc/vardel/changelog.gz; do
     grep -q -x -F "$path" <<<"$contents" || fail "the package lacks $path"
@@ -38,6 +41,11 @@ lintian --fail-on error "$deb"
 dpkg-deb -x "$deb" "$WORK/root"
 desktop-file-validate "$WORK/root/usr/share/applications/org.vardel.Configurator.desktop"
 appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.vardel.Configurator.metainfo.xml"
+
+# The installed command-line tool makes the reference file.
+expected=$(printf ':0800000001019001909B9B801F\r\n:00000001FF\r\n' | od -An -tx1)
+[[ $("$WORK/root/usr/bin/vardel-eep" make -o - | od -An -tx1) == "$expected" ]] ||
+    fail "the installed vardel-eep does not make the reference file"
 
 start_private_display 96 "$WORK"
 mkdir "$WORK/cwd"

@@ -10,9 +10,9 @@ scripts/install-deps.sh build fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all" \
     -DVARDEL_BUILD_GUI=OFF -DVARDEL_BUILD_FUZZERS=ON -DVARDEL_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build build-fuzz --parallel --target StrToIntFuzz GenerateFuzz
+cmake --build build-fuzz --parallel --target StrToIntFuzz GenerateFuzz HexReaderFuzz
 
-for target in StrToIntFuzz:strtoint GenerateFuzz:generate; do
+for target in StrToIntFuzz:strtoint GenerateFuzz:generate HexReaderFuzz:hexreader; do
     binary=${target%%:*} corpus=${target##*:}
     work=$PWD/build-fuzz/$corpus
     rm -rf "$work" && mkdir -p "$work/findings" && cp -r "tests/fuzz/corpus/$corpus" "$work/corpus"

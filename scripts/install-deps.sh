@@ -9,11 +9,11 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake ninja-build g++ qt6-base-dev libx11-dev libxdamage-dev libgtest-dev libgmock-dev libbenchmark-dev"
+    [build]="cmake ninja-build g++ qt6-base-dev libx11-dev libxdamage-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev"
     [run]="fonts-wine"
     [icons]="librsvg2-bin icoutils"
     [fuzz]="clang libclang-rt-14-dev"
-    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev"
+    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
 )
 
 wanted=()

@@ -1,5 +1,5 @@
 // The written file, read back by real Intel HEX loaders that no one here wrote: objcopy, srec_cat,
-// and avrdude programming a simulated board's EEPROM.
+// and avrdude programming a simulated board's EEPROM and reading it back.
 #include "Stk500Target.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigImage.h"
@@ -144,6 +144,37 @@ INSTANTIATE_TEST_SUITE_P(Table, Loader,
                                                         s.ResolutionIndex = 0;
                                                     }}),
                          test::CaseName());
+
+// A board's EEPROM read back by avrdude as Intel HEX (all 1024 bytes, in its own record layout)
+// shows the settings vardel-eep made for it.
+TEST(BoardReadBack, ShowDecodesWhatMakeWroteAndAvrdudeReadBack) {
+    const test::TempDir dir;
+    const fs::path made = dir.Path() / "made.eep";
+    const fs::path board = dir.Path() / "board.hex";
+    const auto make = RunProgram({VARDEL_EEP, "make", "--driver", "stp", "--homing", "x",
+                                  "--x-mode", "1/16", "--x-revolutions", "3", "-o", made.string()},
+                                 dir.Path() / "make.log");
+    ASSERT_EQ(make.exitCode, 0) << make.output;
+
+    test::Stk500Target target;
+    const auto avrdude =
+        RunProgram({VARDEL_AVRDUDE, "-c", "arduino", "-p", "m328p", "-P",
+                    "net:127.0.0.1:" + std::to_string(target.Port()), "-U",
+                    "eeprom:w:" + made.string() + ":i", "-U", "eeprom:r:" + board.string() + ":i"},
+                   dir.Path() / "avrdude.log");
+    target.Finish();
+    ASSERT_EQ(avrdude.exitCode, 0) << avrdude.output;
+    ASSERT_GT(test::ReadFile(board).size(), 1024U * 2) << "not the whole EEPROM";
+
+    const auto show =
+        RunProgram({VARDEL_EEP, "show", "--json", board.string()}, dir.Path() / "show.log");
+    EXPECT_EQ(show.exitCode, 0);
+    EXPECT_EQ(show.output, R"({"marker":1,"driver":{"code":2,"name":"STP/DIR [A4988]"},)"
+                           R"("homing":{"code":1,"name":"X axis first"},"resolution":16,)"
+                           R"("x":{"steps":12800,"acceleration":100},)"
+                           R"("y":{"steps":400,"acceleration":100},"bytes":"01320001909B9B86"})"
+                           "\n");
+}
 
 // Why the file never starts with a byte-order mark: loaders do not expect one.
 TEST(LoaderWithByteOrderMark, ObjcopyRejectsTheFile) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vardel::cli {
+
+// vardel-eep with its arguments (without the program name), reading `in` for "-" and writing to
+// `out` and `err`. Returns the exit code: 0 done, 1 refused, 2 a usage error.
+int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                 std::ostream& err);
+
+} // namespace vardel::cli
