@@ -4,6 +4,7 @@
 #include "ListChoice.h"
 #include "config/GenerateCommand.h"
 #include "platform/Exceptions.h"
+#include "platform/PathText.h"
 
 #include <utility>
 
@@ -88,7 +89,7 @@ void RunMakeCommand(const TMakeOptions& options, std::ostream& out, std::ostream
     const TConfiguratorControls controls{driver,       homing,       resolution,
                                          x.Controls(), y.Controls(), lines};
     if (options.Output != "-") {
-        RunGenerateCommand(controls, options.Output);
+        RunGenerateCommand(controls, PathFromUtf8(options.Output));
         return;
     }
     FillLineBuffer(controls);

@@ -6,6 +6,7 @@
 #include "config/HexReader.h"
 #include "platform/ApplicationText.h"
 #include "platform/Exceptions.h"
+#include "platform/PathText.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -26,7 +27,7 @@ std::string ReadInput(const std::string& file, std::istream& in) {
     if (file == "-") {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    const std::filesystem::path path(file);
+    const std::filesystem::path path = PathFromUtf8(file);
     const auto fail = [&file](int error) {
         throw EInputError("cannot read " + file + ": " + std::generic_category().message(error));
     };

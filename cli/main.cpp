@@ -1,8 +1,11 @@
 #include "VardelEep.h"
+#include "platform/CommandLine.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[]) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return vardel::cli::RunVardelEep(arguments, std::cin, std::cout, std::cerr);
+    // "-o -" writes the file's exact bytes, CR LF included, and "show -" reads them so.
+    vardel::PrepareStandardStreams();
+    return vardel::cli::RunVardelEep(vardel::CommandLineArguments(argc, argv), std::cin, std::cout,
+                                     std::cerr);
 }

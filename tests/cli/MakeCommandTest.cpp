@@ -1,6 +1,8 @@
 // vardel-eep make: the window's Generate command driven by options.
 #include "ToolRun.h"
 #include "support/CaseName.h"
+#include "support/SaveErrors.h"
+#include "support/SystemTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -192,8 +194,9 @@ TEST_F(Make, OutputThatCannotBeCreatedIsRefusedWithTheWindowsMessage) {
     create_directory(dir.Path() / "config.eep");
     const auto result = Run({});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "vardel-eep: Datei \"" + (dir.Path() / "config.eep").string() +
-                              "\" kann nicht erstellt werden. Is a directory.\n");
+    EXPECT_EQ(result.err, "vardel-eep: Datei \"" + test::Utf8(dir.Path() / "config.eep") +
+                              "\" kann nicht erstellt werden. " + test::kDirectoryInTheWayText +
+                              ".\n");
     EXPECT_TRUE(is_directory(dir.Path() / "config.eep"));
 }
 

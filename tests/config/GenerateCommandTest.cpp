@@ -4,6 +4,8 @@
 #include "platform/Exceptions.h"
 #include "support/CaseName.h"
 #include "support/FakeControls.h"
+#include "support/SaveErrors.h"
+#include "support/SystemTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -200,8 +202,9 @@ TEST_F(GenerateCommand, FailedSaveKeepsTheLinesInTheBuffer) {
         Run();
         FAIL() << "no error";
     } catch (const EFCreateError& error) {
-        EXPECT_EQ(error.Message(), "Datei \"" + (dir.Path() / "config.eep").string() +
-                                       "\" kann nicht erstellt werden. Is a directory");
+        EXPECT_EQ(error.Message(), "Datei \"" + test::Utf8(dir.Path() / "config.eep") +
+                                       "\" kann nicht erstellt werden. " +
+                                       test::kDirectoryInTheWayText);
     }
     EXPECT_EQ(window.xAngle.text, "360");
     EXPECT_EQ(window.xAngle.color, TColor::clRed);

@@ -1,42 +1,23 @@
 #include "platform/Strings.h"
 
 #include "platform/Exceptions.h"
+#include "support/SaveErrors.h"
+#include "support/SystemTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace vardel {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kLines = ":0800000001019001909B9B801F\r\n:00000001FF\r\n";
+using test::kLines;
 
-TStringList TwoLines() {
-    TStringList lines;
-    lines.Add(":0800000001019001909B9B801F");
-    lines.Add(":00000001FF");
-    return lines;
-}
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777U;
-}
-
-std::string CreateErrorSaving(const fs::path& path) {
-    try {
-        TwoLines().SaveToFile(path);
-    } catch (const EFCreateError& error) {
-        return error.Message();
-    }
-    return "no error";
-}
+using test::TwoLines;
 
 TEST(TStrings, TextEndsEveryLineWithCrLf) {
     TStringList lines;
@@ -52,11 +33,7 @@ TEST(TStrings, ClearEmptiesTheList) {
     EXPECT_TRUE(lines.Lines().empty());
 }
 
-class SaveToFile : public testing::Test {
-protected:
-    test::TempDir dir;
-    fs::path target = dir.Path() / "config.eep";
-};
+using SaveToFile = test::SaveToFileTest;
 
 TEST_F(SaveToFile, WritesExactlyTheBytesWithoutByteOrderMark) {
     TwoLines().SaveToFile(target);
@@ -76,66 +53,29 @@ TEST_F(SaveToFile, RelativeNameLandsInTheWorkingDirectory) {
     EXPECT_EQ(test::ReadFile(target), kLines);
 }
 
-TEST_F(SaveToFile, NewFileFollowsTheUmask) {
-    const mode_t previous = ::umask(027);
-    TwoLines().SaveToFile(target);
-    ::umask(previous);
-    EXPECT_EQ(ModeOf(target), 0640U);
-}
-
-TEST_F(SaveToFile, ExistingFileKeepsItsPermissions) {
-    test::WriteFile(target, "old");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_write);
-    TwoLines().SaveToFile(target);
-    EXPECT_EQ(ModeOf(target), 0642U);
-}
-
-TEST_F(SaveToFile, WritesThroughASymbolicLink) {
-    create_directory(dir.Path() / "real");
-    test::WriteFile(dir.Path() / "real" / "target.eep", "old");
-    create_symlink("real/target.eep", target);
-    TwoLines().SaveToFile(target);
-    EXPECT_TRUE(is_symlink(symlink_status(target)));
-    EXPECT_EQ(test::ReadFile(dir.Path() / "real" / "target.eep"), kLines);
-    EXPECT_EQ(test::ListDirectory(dir.Path() / "real"), "target.eep");
-}
-
-TEST_F(SaveToFile, DanglingLinkCreatesItsTarget) {
-    create_symlink(dir.Path() / "made.eep", target);
-    TwoLines().SaveToFile(target);
-    EXPECT_EQ(test::ReadFile(dir.Path() / "made.eep"), kLines);
-}
-
-TEST_F(SaveToFile, LinkLoopCannotBeCreated) {
-    create_symlink("config.eep", target);
-    EXPECT_EQ(CreateErrorSaving(target), "Datei \"" + target.string() +
-                                             "\" kann nicht erstellt werden. Too many levels of "
-                                             "symbolic links");
-}
-
 TEST_F(SaveToFile, DirectoryInTheWayCannotBeCreated) {
     create_directory(target);
-    EXPECT_EQ(CreateErrorSaving(target),
-              "Datei \"" + target.string() + "\" kann nicht erstellt werden. Is a directory");
+    EXPECT_EQ(test::CreateErrorSaving(target), "Datei \"" + test::Utf8(target) +
+                                                   "\" kann nicht erstellt werden. " +
+                                                   test::kDirectoryInTheWayText);
     EXPECT_TRUE(is_empty(target));
     EXPECT_EQ(test::ListDirectory(dir.Path()), "config.eep");
 }
 
 TEST_F(SaveToFile, MissingDirectoryCannotBeCreated) {
     const fs::path missing = dir.Path() / "missing" / "config.eep";
-    EXPECT_EQ(CreateErrorSaving(missing), "Datei \"" + missing.string() +
-                                              "\" kann nicht erstellt werden. No such file or "
-                                              "directory");
+    EXPECT_EQ(test::CreateErrorSaving(missing), "Datei \"" + test::Utf8(missing) +
+                                                    "\" kann nicht erstellt werden. " +
+                                                    test::kMissingDirectoryText);
 }
 
 TEST_F(SaveToFile, MessageShowsTheFullNormalisedPath) {
     create_directory(dir.Path() / "sub");
     create_directory(dir.Path() / "sub" / "config.eep");
     const test::WorkingDirectory cwd(dir.Path());
-    EXPECT_EQ(CreateErrorSaving("./sub/config.eep"),
-              "Datei \"" + (dir.Path() / "sub" / "config.eep").string() +
-                  "\" kann nicht erstellt werden. Is a directory");
+    EXPECT_EQ(test::CreateErrorSaving("./sub/config.eep"),
+              "Datei \"" + test::Utf8(dir.Path() / "sub" / "config.eep") +
+                  "\" kann nicht erstellt werden. " + test::kDirectoryInTheWayText);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -29,59 +30,21 @@ void ComboBoxTest::typing_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("first match from the top") << "ComboBox1"
-                                              << "s" << 2 << "STP/DIR [A4988]"
-                                              << "TP/DIR [A4988]";
-    QTest::newRow("longer prefix") << "ComboBox1"
-                                   << "stp/dir +" << 3 << "STP/DIR + PWM"
-                                   << " PWM";
-    QTest::newRow("case ignored, entry's case shown") << "ComboBox1"
-                                                      << "U" << 1 << "unipolar  [ULN2803]"
-                                                      << "nipolar  [ULN2803]";
-    QTest::newRow("whole entry typed") << "ComboBox2"
-                                       << "simultaneous" << 0 << "simultaneous"
-                                       << "";
-    QTest::newRow("homing X") << "ComboBox2"
-                              << "x" << 1 << "X axis first"
-                              << " axis first";
-    QTest::newRow("leading space") << "ComboBox3"
-                                   << " " << 0 << "  8 bit"
-                                   << " 8 bit";
-    QTest::newRow("first of several") << "ComboBox5"
-                                      << "1/" << 2 << "1/4 step"
-                                      << "4 step";
-    QTest::newRow("sixteenth") << "ComboBox7"
-                               << "1/1" << 4 << "1/16 step"
-                               << "6 step";
-    QTest::newRow("full step angle") << "ComboBox4"
-                                     << "7" << 1 << "7.5"
-                                     << ".5";
-    QTest::newRow("no match goes in as typed") << "ComboBox1"
-                                               << "q" << -1 << "q"
-                                               << "";
-    QTest::newRow("mismatch after a completion") << "ComboBox1"
-                                                 << "sx" << -1 << "Sx"
-                                                 << "";
-    QTest::newRow("backspace deletes the completed tail") << "ComboBox1"
-                                                          << "s\b" << -1 << "S"
-                                                          << "";
-    QTest::newRow("backspace to empty") << "ComboBox1"
-                                        << "s\b\b" << -1 << ""
-                                        << "";
-    QTest::newRow("backspace then typing completes again") << "ComboBox1"
-                                                           << "s\bt" << 2 << "STP/DIR [A4988]"
-                                                           << "P/DIR [A4988]";
-    QTest::newRow("delete removes the tail") << "ComboBox2"
-                                             << "y\x7f" << -1 << "Y"
-                                             << "";
-    QTest::newRow("return keeps no selection") << "ComboBox2"
-                                               << "q\n"
-                                               << -1 << "q"
-                                               << "";
-    QTest::newRow("return keeps a completion") << "ComboBox2"
-                                               << "y\n"
-                                               << 2 << "Y axis first"
-                                               << " axis first";
+    // The table the Windows edition's end-to-end test types too.
+    QFile table(VARDEL_LIST_TYPING_TABLE);
+    QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!table.atEnd()) {
+        const QString line = QString::fromUtf8(table.readLine()).chopped(1);
+        if (line.startsWith('#')) {
+            continue;
+        }
+        const QStringList fields = line.split('\t');
+        QCOMPARE(fields.size(), 6);
+        QString keys = fields[2];
+        keys.replace("\\b", "\b").replace("\\x7f", "\x7f").replace("\\n", "\n");
+        QTest::newRow(fields[0].toUtf8().constData())
+            << fields[1] << keys << fields[3].toInt() << fields[4] << fields[5];
+    }
 }
 
 void ComboBoxTest::typing() {

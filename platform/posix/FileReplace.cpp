@@ -1,6 +1,7 @@
-#include "FileReplace.h"
+#include "platform/FileReplace.h"
 
-#include "Exceptions.h"
+#include "platform/CreateError.h"
+#include "platform/Exceptions.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,17 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The message names the file as the user gave it, made absolute; the working directory is looked
-// up only here, when a message is needed.
-[[noreturn]] void ThrowCreateError(const fs::path& fileName, int error) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(fileName, ec);
-    const fs::path shown = ec ? fileName : absolute.lexically_normal();
-    std::string systemText = std::system_category().message(error);
-    const auto end = systemText.find_last_not_of(" .");
-    systemText.erase(end == std::string::npos ? 0 : end + 1);
-    throw EFCreateError("Datei \"" + shown.string() + "\" kann nicht erstellt werden. " +
-                        systemText);
+[[noreturn]] void ThrowCreateErrno(const fs::path& fileName, int error) {
+    ThrowCreateError(fileName, std::system_category().message(error));
 }
 
 // Closes the descriptor when it goes out of scope, unless it was closed before.
@@ -70,16 +62,16 @@ std::optional<ExistingTarget> ProbeTarget(const fs::path& target, const fs::path
         if (errno == ENOENT) {
             return ExistingTarget{};
         }
-        ThrowCreateError(fileName, errno);
+        ThrowCreateErrno(fileName, errno);
     }
     if (S_ISLNK(info.st_mode)) {
         return std::nullopt;
     }
     if (S_ISDIR(info.st_mode)) {
-        ThrowCreateError(fileName, EISDIR);
+        ThrowCreateErrno(fileName, EISDIR);
     }
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        ThrowCreateError(fileName, errno);
+        ThrowCreateErrno(fileName, errno);
     }
     return ExistingTarget{true, info.st_mode & 07777U};
 }
@@ -96,11 +88,11 @@ fs::path ResolveLinks(const fs::path& fileName) {
             return current;
         }
         if (hops == maxLinks) {
-            ThrowCreateError(fileName, ELOOP);
+            ThrowCreateErrno(fileName, ELOOP);
         }
         const fs::path target = fs::read_symlink(current, ec);
         if (ec) {
-            ThrowCreateError(fileName, ec.value());
+            ThrowCreateErrno(fileName, ec.value());
         }
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
@@ -128,10 +120,10 @@ fs::path CreateTemporaryBeside(const fs::path& target, const fs::path& fileName,
             return candidate;
         }
         if (errno != EEXIST) {
-            ThrowCreateError(fileName, errno);
+            ThrowCreateErrno(fileName, errno);
         }
     }
-    ThrowCreateError(fileName, EEXIST);
+    ThrowCreateErrno(fileName, EEXIST);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -167,7 +159,7 @@ void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
         target = ResolveLinks(fileName);
         existing = ProbeTarget(target, fileName);
         if (!existing) {
-            ThrowCreateError(fileName, ELOOP);
+            ThrowCreateErrno(fileName, ELOOP);
         }
     }
 
@@ -189,7 +181,7 @@ void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         discard();
-        ThrowCreateError(fileName, error);
+        ThrowCreateErrno(fileName, error);
     }
     SyncDirectory(target.parent_path());
 }

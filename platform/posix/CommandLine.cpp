@@ -1,0 +1,13 @@
+#include "platform/CommandLine.h"
+
+namespace vardel {
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
+
+void PrepareStandardStreams() {
+    // POSIX streams never translate line ends, and terminals take the locale's text.
+}
+
+} // namespace vardel

@@ -1,0 +1,34 @@
+#include "platform/CommandLine.h"
+
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <stdio.h>
+
+namespace vardel {
+
+std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
+    // argv holds the arguments in the ANSI code page, which loses what it cannot spell: take the
+    // UTF-16 command line instead.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        arguments.push_back(Utf8FromWide(wide[i])); // NOLINT(cppcoreguidelines-pro-bounds-*)
+    }
+    LocalFree(static_cast<void*>(wide));
+    return arguments;
+}
+
+void PrepareStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+} // namespace vardel

@@ -1,0 +1,154 @@
+#include "platform/FileReplace.h"
+
+#include "WideText.h"
+#include "platform/CreateError.h"
+#include "platform/Exceptions.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace vardel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system's text for an error code, in the user's language.
+std::string SystemErrorText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&buffer), // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+        0, nullptr);
+    if (length == 0 || buffer == nullptr) {
+        return "Error " + std::to_string(error);
+    }
+    std::string text = Utf8FromWide({buffer, length});
+    LocalFree(buffer);
+    return text;
+}
+
+[[noreturn]] void ThrowCreateErrorCode(const fs::path& fileName, DWORD error) {
+    ThrowCreateError(fileName, SystemErrorText(error));
+}
+
+// Closes the handle when it goes out of scope, unless it was closed before.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle)
+        : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&&) = delete;
+    FileHandle& operator=(FileHandle&&) = delete;
+    ~FileHandle() {
+        if (Valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    [[nodiscard]] HANDLE Get() const { return handle_; }
+    [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Closes now and reports whether the close succeeded.
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Checks that the target could be overwritten in place, without touching it: a read-only file or
+// a directory is refused as Windows refuses to open it for writing, and any other file is opened
+// for writing as an overwrite would and closed again at once, which fails for a read-only medium
+// or a file another program holds open.
+void ProbeTarget(const fs::path& fileName) {
+    const DWORD attributes = GetFileAttributesW(fileName.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            ThrowCreateErrorCode(fileName, error);
+        }
+        return;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        ThrowCreateErrorCode(fileName, ERROR_ACCESS_DENIED);
+    }
+    const FileHandle existing(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.Valid()) {
+        ThrowCreateErrorCode(fileName, GetLastError());
+    }
+}
+
+// A name no other save of this process has used; CREATE_NEW settles a clash with anyone else's.
+std::wstring UniqueSuffix() {
+    static const DWORD process = GetCurrentProcessId();
+    static unsigned long counter = 0;
+    return std::to_wstring(process) + L"-" + std::to_wstring(++counter) + L"-" +
+           std::to_wstring(GetTickCount64());
+}
+
+// Creates a new, empty file with a name of its own in the target's directory.
+fs::path CreateTemporaryBeside(const fs::path& target, HANDLE& handle) {
+    constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::wstring name = target.filename().wstring();
+        name.insert(0, 1, L'.').append(L".tmp-").append(UniqueSuffix());
+        fs::path candidate = target.parent_path() / name;
+        handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return candidate;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            ThrowCreateErrorCode(target, error);
+        }
+    }
+    ThrowCreateErrorCode(target, ERROR_FILE_EXISTS);
+}
+
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+                0 ||
+            written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
+    ProbeTarget(fileName);
+
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const fs::path temporary = CreateTemporaryBeside(fileName, handle);
+    FileHandle file(handle);
+    const auto discard = [&temporary] {
+        DeleteFileW(temporary.c_str());
+    };
+
+    if (!WriteAll(file.Get(), bytes) || FlushFileBuffers(file.Get()) == 0 || !file.Close()) {
+        if (file.Valid()) {
+            file.Close(); // an open file cannot be deleted
+        }
+        discard();
+        throw EWriteError();
+    }
+    if (MoveFileExW(temporary.c_str(), fileName.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD error = GetLastError();
+        discard();
+        ThrowCreateErrorCode(fileName, error);
+    }
+}
+
+} // namespace vardel

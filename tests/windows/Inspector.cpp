@@ -1,0 +1,297 @@
+// Looks at the running Vardel window from outside, as a screen reader or a test robot would, and
+// prints what it finds as JSON. Commands:
+//   dump            the window and every control: class, text, place, styles, items, selection,
+//                   its text's size in the design font, the tab order and the keyboard focus
+//   point ID        the screen point at the middle of a control (of a list: of its edit part)
+//   select ID       selects the whole text of an entry or of a list's edit part
+//   state ID        a list's selected index, text and selected text
+//   pixel ID        the colour inside an entry, right of its text
+//   clipboard TEXT  puts the text on the clipboard
+//   dialog          the message box the window owns: caption, texts, the colour of its icon,
+//                   its buttons and where the last one is, and whether the owner is enabled
+//   close           asks the window to close
+#include <windows.h>
+
+#include <commctrl.h>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                        nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring Wide(const std::string& text) {
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string TextOf(HWND window) {
+    // WM_GETTEXT crosses processes; GetWindowText would not read another process's controls.
+    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Utf8(text);
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return Utf8(name);
+}
+
+HWND MainWindow() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (HWND window = FindWindowW(L"TForm1", nullptr)) {
+            return window;
+        }
+        Sleep(100);
+    }
+    std::cerr << "no window of class TForm1\n";
+    std::exit(2);
+}
+
+HWND Control(HWND window, int id) {
+    HWND control = GetDlgItem(window, id);
+    if (control == nullptr) {
+        std::cerr << "no control " << id << "\n";
+        std::exit(2);
+    }
+    return control;
+}
+
+// The edit part of a list (its child edit control), or the control itself.
+HWND EditPart(HWND control) {
+    HWND edit = FindWindowExW(control, nullptr, L"Edit", nullptr);
+    return edit != nullptr ? edit : control;
+}
+
+json Rect(HWND parent, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The size of a control's text in the window's design font, Tahoma at 11 pixels per 96 dpi, as
+// this process measures it: a font handle of another process cannot be read, but a label that
+// fits its caption to the font shows which font it has.
+json DesignFontExtent(HWND control, UINT dpi) {
+    HFONT font = CreateFontW(-MulDiv(11, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE,
+                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    const std::wstring text = Wide(TextOf(control));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return {{"face", Utf8(face)}, {"size", {size.cx, size.cy}}};
+}
+
+json ListOf(HWND combo) {
+    json items = json::array();
+    const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        items.push_back(Utf8(text));
+    }
+    return items;
+}
+
+json Dump(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    json dump{{"class", ClassOf(window)},
+              {"caption", TextOf(window)},
+              {"style", GetWindowLongW(window, GWL_STYLE)},
+              {"exStyle", GetWindowLongW(window, GWL_EXSTYLE)},
+              {"client", {client.right, client.bottom}},
+              {"dpi", GetDpiForWindow(window)},
+              {"controls", json::object()}};
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        json control{{"class", ClassOf(child)},
+                     {"text", TextOf(child)},
+                     {"rect", Rect(window, child)},
+                     {"style", GetWindowLongW(child, GWL_STYLE)},
+                     {"exStyle", GetWindowLongW(child, GWL_EXSTYLE)},
+                     {"visible", IsWindowVisible(child) != 0},
+                     {"designFontExtent", DesignFontExtent(child, GetDpiForWindow(window))}};
+        if (ClassOf(child) == "ComboBox") {
+            control["items"] = ListOf(child);
+            control["selection"] = SendMessageW(child, CB_GETCURSEL, 0, 0);
+            control["visibleItems"] = SendMessageW(child, CB_GETMINVISIBLE, 0, 0);
+        }
+        dump["controls"][std::to_string(GetDlgCtrlID(child))] = control;
+    }
+    json tabOrder = json::array();
+    HWND first = GetNextDlgTabItem(window, nullptr, FALSE);
+    for (HWND item = first; item != nullptr;) {
+        tabOrder.push_back(GetDlgCtrlID(item));
+        item = GetNextDlgTabItem(window, item, FALSE);
+        if (item == first) {
+            break;
+        }
+    }
+    dump["tabOrder"] = tabOrder;
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+    HWND focus = thread.hwndFocus;
+    // The edit part of a list has the focus for the list.
+    if (focus != nullptr && GetParent(focus) != window) {
+        focus = GetParent(focus);
+    }
+    dump["focus"] = focus != nullptr ? GetDlgCtrlID(focus) : -1;
+    return dump;
+}
+
+json Point(HWND control) {
+    RECT rect{};
+    GetWindowRect(EditPart(control), &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+json State(HWND combo) {
+    HWND edit = EditPart(combo);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::wstring text = Wide(TextOf(edit));
+    return {{"index", SendMessageW(combo, CB_GETCURSEL, 0, 0)},
+            {"text", Utf8(text)},
+            {"selected", Utf8(text.substr(start, end - start))}};
+}
+
+json ScreenPixel(int x, int y) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
+json Pixel(HWND entry) {
+    RECT rect{};
+    GetWindowRect(entry, &rect);
+    return ScreenPixel(rect.right - 6, (rect.top + rect.bottom) / 2);
+}
+
+void SetClipboard(const std::string& text) {
+    const std::wstring wide = Wide(text);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    auto* target = static_cast<wchar_t*>(GlobalLock(memory));
+    wide.copy(target, wide.size());
+    target[wide.size()] = L'\0';
+    GlobalUnlock(memory);
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+// The message box owned by the window: a dialog of the standard dialog class.
+json Dialog(HWND window) {
+    // Waits a while for a box to open, or for a closing one to go.
+    HWND box = nullptr;
+    for (int attempt = 0; attempt < 30 && box == nullptr; ++attempt) {
+        for (HWND candidate = FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
+             candidate != nullptr;
+             candidate = FindWindowExW(nullptr, candidate, L"#32770", nullptr)) {
+            if (GetWindow(candidate, GW_OWNER) == window && IsWindowVisible(candidate) != 0) {
+                box = candidate;
+            }
+        }
+        if (box == nullptr) {
+            Sleep(100);
+        }
+    }
+    if (box == nullptr) {
+        return nullptr;
+    }
+    json buttons = json::array();
+    json okPoint = nullptr;
+    json texts = json::array();
+    json iconPixel = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string childClass = ClassOf(child);
+        if (childClass == "Button") {
+            buttons.push_back(TextOf(child));
+            okPoint = Point(child);
+        } else if (childClass == "Static") {
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                // Which icon it is shows in its colour: the stop icon is a red disc.
+                RECT rect{};
+                GetWindowRect(child, &rect);
+                iconPixel = ScreenPixel((rect.left + rect.right) / 2, rect.top + 6);
+            } else if (!TextOf(child).empty()) {
+                texts.push_back(TextOf(child));
+            }
+        }
+    }
+    return {{"caption", TextOf(box)}, {"texts", texts},
+            {"buttons", buttons},     {"okPoint", okPoint},
+            {"iconPixel", iconPixel}, {"ownerEnabled", IsWindowEnabled(window) != 0}};
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    if (argc < 2) {
+        std::cerr << "usage: inspector COMMAND [ARGUMENT]\n";
+        return 2;
+    }
+    const std::wstring command = argv[1];
+    const std::string argument = argc > 2 ? Utf8(argv[2]) : "";
+    HWND window = MainWindow();
+    json result;
+    if (command == L"dump") {
+        result = Dump(window);
+    } else if (command == L"point") {
+        result = Point(Control(window, std::stoi(argument)));
+    } else if (command == L"select") {
+        SendMessageW(EditPart(Control(window, std::stoi(argument))), EM_SETSEL, 0, -1);
+    } else if (command == L"state") {
+        result = State(Control(window, std::stoi(argument)));
+    } else if (command == L"pixel") {
+        result = Pixel(Control(window, std::stoi(argument)));
+    } else if (command == L"clipboard") {
+        SetClipboard(argument);
+    } else if (command == L"dialog") {
+        result = Dialog(window);
+    } else if (command == L"close") {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    } else {
+        std::cerr << "unknown command\n";
+        return 2;
+    }
+    std::cout << result.dump() << '\n';
+    return 0;
+}

@@ -1,0 +1,79 @@
+#include "Application.h"
+
+#include "Unit1.h"
+#include "platform/ApplicationText.h"
+#include "platform/Exceptions.h"
+#include "platform/windows/WideText.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace vardel::win32 {
+namespace {
+
+std::string ExecutablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return Utf8FromWide(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace
+
+TApplication::TApplication()
+    : title_(TitleFromExecutablePath(ExecutablePath())) {}
+
+void TApplication::Initialize() {
+    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+void TApplication::Run(const TForm1& mainWindow, int show) {
+    HWND window = mainWindow.Handle();
+    ShowWindow(window, show);
+    UpdateWindow(window);
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab and Shift+Tab move between the controls, as in a dialog.
+        if (IsDialogMessageW(window, &message) == 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    if (comInitialized_) {
+        CoUninitialize();
+    }
+}
+
+void TApplication::HandleException(const std::exception_ptr& error) {
+    if (HWND capture = GetCapture()) {
+        SendMessageW(capture, WM_CANCELMODE, 0, 0);
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        // Ends the command silently.
+    } catch (const Exception& shown) {
+        ShowException(shown.Message());
+    } catch (const std::exception& shown) {
+        ShowException(shown.what());
+    } catch (...) {
+        ShowException("");
+    }
+}
+
+void TApplication::ShowException(const std::string& message) const {
+    MessageBoxW(GetActiveWindow(), WideFromUtf8(ShownErrorText(message)).c_str(),
+                WideFromUtf8(title_).c_str(), MB_OK | MB_ICONSTOP);
+}
+
+} // namespace vardel::win32

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the Win32 window's form description, a C++ header, from the Qt Designer form.
+
+Both windows are built from the one form: geometry, captions, items, initial values, visibility
+and tab order come from ui/Unit1.ui. The controls are listed in the order the Win32 window creates
+them, which is its z-order from the top and so its tab order: the tab stops first, in the form's
+tab order, then the other controls in reverse document order (Qt paints later siblings on top,
+Win32 the earlier ones). Usage: FormFromUi.py FORM.ui OUTPUT.h
+"""
+import sys
+import xml.etree.ElementTree as ElementTree
+
+KINDS = {
+    "QFrame": "Bevel",
+    "vardel::TLabel": "Label",
+    "vardel::TComboBox": "ComboBox",
+    "vardel::TEdit": "Edit",
+    "QPushButton": "Button",
+    "vardel::TMemo": "Memo",
+}
+
+
+def wide(text):
+    """A C++ wide string literal; anything outside printable ASCII is escaped."""
+    out = []
+    for char in text:
+        if char in '\\"':
+            out.append("\\" + char)
+        elif " " <= char <= "~":
+            out.append(char)
+        else:
+            out.append("\\x%04X" % ord(char))
+    return 'L"' + "".join(out) + '"'
+
+
+def prop(widget, name):
+    return widget.find(f"property[@name='{name}']")
+
+
+def control(widget):
+    kind = KINDS[widget.get("class")]
+    rect = prop(widget, "geometry").find("rect")
+    x, y, width, height = (int(rect.find(tag).text) for tag in ("x", "y", "width", "height"))
+    text = ""
+    for name in ("text", "plainText"):
+        found = prop(widget, name)
+        if found is not None:
+            text = found.find("string").text or ""
+    items = [item.find("property[@name='text']/string").text for item in widget.findall("item")]
+    index = prop(widget, "currentIndex")
+    visible = prop(widget, "visible")
+    return {
+        "name": widget.get("name"),
+        "kind": kind,
+        "bounds": (x, y, width, height),
+        "text": text,
+        "items": items,
+        "index": int(index.find("number").text) if index is not None else -1,
+        "visible": visible is None or visible.find("bool").text == "true",
+    }
+
+
+def main(source, output):
+    root = ElementTree.parse(source).getroot()
+    form = root.find("widget")
+    geometry = prop(form, "geometry").find("rect")
+    controls = {w.get("name"): control(w) for w in form.findall("widget")}
+    tab_order = [stop.text for stop in root.findall("tabstops/tabstop")]
+    others = [name for name in reversed(list(controls)) if name not in tab_order]
+
+    lines = [
+        "// Generated from ui/Unit1.ui by windows/FormFromUi.py when the form changes: do not edit.",
+        "#pragma once",
+        "",
+        '#include "FormDesign.h"',
+        "",
+        "namespace vardel::win32 {",
+        "",
+    ]
+    for name, item in controls.items():
+        if item["items"]:
+            entries = ", ".join(wide(text) for text in item["items"])
+            lines.append(f"inline constexpr const wchar_t* k{name}Items[] = {{{entries}}};")
+    lines += ["", "inline constexpr TControlDesign kForm1Controls[] = {"]
+    for order, name in enumerate(tab_order + others):
+        item = controls[name]
+        x, y, width, height = item["bounds"]
+        items = f"k{name}Items" if item["items"] else "{}"
+        tab = order if name in tab_order else -1
+        lines.append(
+            f"    {{TControlKind::{item['kind']}, {wide(name)}, {{{x}, {y}, {width}, {height}}}, "
+            f"{wide(item['text'])}, {items}, {item['index']}, {tab}, "
+            f"{'true' if item['visible'] else 'false'}}},")
+    lines += [
+        "};",
+        "",
+        "inline constexpr TFormDesign kForm1Design{",
+        f"    {wide(prop(form, 'windowTitle').find('string').text)},",
+        f"    {geometry.find('width').text},",
+        f"    {geometry.find('height').text},",
+        "    kForm1Controls,",
+        "};",
+        "",
+        "} // namespace vardel::win32",
+        "",
+    ]
+    with open(output, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,0 +1,305 @@
+#include "Unit1.h"
+
+#include "Layout.h"
+#include "config/GenerateCommand.h"
+#include "platform/windows/WideText.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <stdexcept>
+
+namespace vardel::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+// A tool window (small caption, close box only) that is not resizable and has its own taskbar
+// button.
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW;
+// Control identifiers start above IDOK and IDCANCEL, which Return and Esc send: neither may press
+// Button1.
+constexpr int kFirstControlId = 100;
+constexpr int kVisibleListEntries = 8;
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpszClassName = kWindowClass;
+    windowClass.hInstance = instance;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    RegisterClassExW(&windowClass);
+}
+
+struct TChildClass {
+    const wchar_t* ClassName;
+    DWORD Style;
+    DWORD ExStyle;
+};
+
+TChildClass ClassOf(TControlKind kind) {
+    constexpr DWORD child = WS_CHILD | WS_VISIBLE;
+    switch (kind) {
+    case TControlKind::Bevel:
+        return {WC_STATICW, child | SS_ETCHEDFRAME, 0};
+    case TControlKind::Label:
+        return {WC_STATICW, child | SS_LEFT | SS_NOPREFIX, 0};
+    case TControlKind::ComboBox:
+        return {WC_COMBOBOXW, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0};
+    case TControlKind::Edit:
+        return {WC_EDITW, child | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case TControlKind::Button:
+        return {WC_BUTTONW, child | WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case TControlKind::Memo:
+        return {WC_EDITW,
+                WS_CHILD | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
+                    ES_AUTOVSCROLL,
+                WS_EX_CLIENTEDGE};
+    }
+    return {WC_STATICW, child, 0};
+}
+
+SIZE TextExtent(HWND control, HFONT font) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    SIZE size{};
+    HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+// Makes the closed combo box exactly `height` high. Its height follows the selection field's, by
+// an offset that differs between systems (and between what the field's height reads and what it
+// is set to), so it is corrected by what is measured.
+void SetClosedHeight(HWND comboBox, int height) {
+    auto field = static_cast<int>(SendMessageW(comboBox, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT rect{};
+        GetWindowRect(comboBox, &rect);
+        const int error = height - (rect.bottom - rect.top);
+        if (error == 0) {
+            return;
+        }
+        field = std::max(1, field + error);
+        SendMessageW(comboBox, CB_SETITEMHEIGHT, WPARAM(-1), field);
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
+    : design_(design)
+    , exceptionHandler_(exceptionHandler) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    RegisterWindowClass(instance, &TForm1::WindowProc);
+    // The window system chooses the place; the size follows once the density is known.
+    CreateWindowExW(kExStyle, kWindowClass, design_.Caption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (handle_ == nullptr) {
+        throw std::runtime_error("the window cannot be created");
+    }
+    red_ = CreateSolidBrush(RGB(255, 0, 0));
+
+    int id = kFirstControlId;
+    for (const auto& control : design_.Controls) {
+        HWND child = control.Kind == TControlKind::Memo ? nullptr : CreateChild(control, id);
+        children_.push_back({&control, child});
+        const std::wstring name = control.Name;
+        switch (control.Kind) {
+        case TControlKind::ComboBox:
+            lists_.emplace(name, std::make_unique<TComboBox>(child));
+            break;
+        case TControlKind::Edit:
+            entries_.emplace(name, std::make_unique<TEdit>(child));
+            break;
+        case TControlKind::Button:
+            Button1 = child;
+            break;
+        case TControlKind::Memo: {
+            const std::size_t index = children_.size() - 1;
+            Memo1 = std::make_unique<TMemo>(Utf8FromWide(control.Text), [this, index, id] {
+                children_[index].Handle = CreateChild(*children_[index].Design, id);
+                Place(children_[index]);
+                return children_[index].Handle;
+            });
+            break;
+        }
+        default:
+            break;
+        }
+        ++id;
+    }
+    Layout(GetDpiForWindow(handle_));
+    const SIZE client = ClientSize(dpi_);
+    RECT frame{0, 0, client.cx, client.cy};
+    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
+    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    lastFocus_ = children_.front().Handle;
+}
+
+TForm1::~TForm1() {
+    if (IsWindow(handle_) != 0) {
+        DestroyWindow(handle_);
+    }
+    DeleteObject(font_);
+    DeleteObject(red_);
+}
+
+HWND TForm1::CreateChild(const TControlDesign& design, int id) {
+    const TChildClass childClass = ClassOf(design.Kind);
+    HWND child =
+        CreateWindowExW(childClass.ExStyle, childClass.ClassName, design.Text, childClass.Style, 0,
+                        0, 0, 0, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        GetModuleHandleW(nullptr), nullptr);
+    if (design.Kind == TControlKind::ComboBox) {
+        for (const wchar_t* item : design.Items) {
+            SendMessageW(child, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        }
+        SendMessageW(child, CB_SETCURSEL, static_cast<WPARAM>(design.ItemIndex), 0);
+        SendMessageW(child, CB_SETMINVISIBLE, kVisibleListEntries, 0);
+    }
+    return child;
+}
+
+SIZE TForm1::ClientSize(UINT dpi) const {
+    return {Scaled(design_.Width, dpi), Scaled(design_.Height, dpi)};
+}
+
+void TForm1::Layout(UINT dpi) {
+    dpi_ = dpi;
+    HFONT previous = font_;
+    font_ = CreateDesignFont(dpi_);
+    for (const auto& child : children_) {
+        Place(child);
+    }
+    DeleteObject(previous);
+}
+
+void TForm1::Place(const TChild& child) const {
+    if (child.Handle == nullptr) {
+        return;
+    }
+    SendMessageW(child.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    const RECT bounds = Scaled(child.Design->Bounds, dpi_);
+    int width = bounds.right - bounds.left;
+    int height = bounds.bottom - bounds.top;
+    if (child.Design->Kind == TControlKind::Label) {
+        // A label grows to show its whole caption.
+        const SIZE text = TextExtent(child.Handle, font_);
+        width = std::max<int>(width, text.cx);
+        height = std::max<int>(height, text.cy);
+    }
+    if (child.Design->Kind == TControlKind::ComboBox) {
+        // The window of a drop-down list includes the list below it.
+        const auto entry = static_cast<int>(SendMessageW(child.Handle, CB_GETITEMHEIGHT, 0, 0));
+        SetWindowPos(child.Handle, nullptr, bounds.left, bounds.top, width,
+                     height + kVisibleListEntries * entry + 2, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetClosedHeight(child.Handle, height);
+        return;
+    }
+    SetWindowPos(child.Handle, nullptr, bounds.left, bounds.top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::Button1Click() {
+    const auto list = [this](const wchar_t* name) -> TComboBox& {
+        return *lists_.at(name);
+    };
+    const auto entry = [this](const wchar_t* name) -> TEdit& {
+        return *entries_.at(name);
+    };
+    try {
+        RunGenerateCommand({list(L"ComboBox1"),
+                            list(L"ComboBox2"),
+                            list(L"ComboBox3"),
+                            {list(L"ComboBox4"), list(L"ComboBox5"), entry(L"Edit1"),
+                             entry(L"Edit2"), entry(L"Edit3")},
+                            {list(L"ComboBox6"), list(L"ComboBox7"), entry(L"Edit4"),
+                             entry(L"Edit5"), entry(L"Edit6")},
+                            *Memo1});
+    } catch (...) {
+        exceptionHandler_.HandleException(std::current_exception());
+    }
+}
+
+HBRUSH TForm1::EntryBrush(HDC dc, HWND entry) {
+    for (const auto& [name, edit] : entries_) {
+        if (edit->Handle() == entry && edit->Color() == TColor::clRed) {
+            SetBkColor(dc, RGB(255, 0, 0));
+            return red_;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created =
+            static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->Dispatch(message, wParam, lParam);
+}
+
+LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) == Button1 && HIWORD(wParam) == BN_CLICKED) {
+            Button1Click();
+        }
+        return 0; // IDOK and IDCANCEL (Return, Esc) do nothing
+    case WM_CTLCOLORSTATIC: {
+        // Labels and frames are drawn over the window's background.
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
+    case WM_CTLCOLOREDIT:
+        if (HBRUSH brush =
+                EntryBrush(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))) {
+            return reinterpret_cast<LRESULT>(brush);
+        }
+        break;
+    case WM_ACTIVATE:
+        // Keyboard focus stays with the control that had it, as in a dialog.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND focus = GetFocus(); focus != nullptr && IsChild(handle_, focus) != 0) {
+                lastFocus_ = focus;
+            }
+        } else if (lastFocus_ != nullptr) {
+            SetFocus(lastFocus_);
+        }
+        return 0;
+    case WM_DPICHANGED: {
+        Layout(LOWORD(wParam));
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+} // namespace vardel::win32

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Controls.h"
+#include "ExceptionHandler.h"
+#include "FormDesign.h"
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vardel::win32 {
+
+// The configurator window, made from the form description: the class lays out and wires the
+// controls, runs the Generate command on a click of Button1 and hands its errors to the
+// application.
+class TForm1 {
+public:
+    TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+    TForm1(TForm1&&) = delete;
+    TForm1& operator=(TForm1&&) = delete;
+    ~TForm1();
+
+    [[nodiscard]] HWND Handle() const { return handle_; }
+
+    // The Generate command, run by a click of Button1.
+    void Button1Click();
+
+private:
+    struct TChild {
+        const TControlDesign* Design;
+        HWND Handle;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND CreateChild(const TControlDesign& design, int id);
+    void Layout(UINT dpi);
+    void Place(const TChild& child) const;
+    [[nodiscard]] SIZE ClientSize(UINT dpi) const;
+    HBRUSH EntryBrush(HDC dc, HWND entry);
+
+    const TFormDesign& design_;
+    IExceptionHandler& exceptionHandler_;
+    HWND handle_ = nullptr;
+    UINT dpi_ = 96;
+    HFONT font_ = nullptr;
+    HBRUSH red_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    std::vector<TChild> children_;
+    std::map<std::wstring, std::unique_ptr<TComboBox>, std::less<>> lists_;
+    std::map<std::wstring, std::unique_ptr<TEdit>, std::less<>> entries_;
+    std::unique_ptr<TMemo> Memo1;
+    HWND Button1 = nullptr;
+};
+
+} // namespace vardel::win32
