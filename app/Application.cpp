@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include "platform/ApplicationText.h"
-#include "platform/Exceptions.h"
 #include "ui/DesignFont.h"
 
 #include <QApplication>
@@ -40,16 +39,8 @@ void TApplication::HandleException(QObject* /*sender*/, const std::exception_ptr
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         grabber->releaseMouse();
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        // Ends the command silently.
-    } catch (const Exception& shown) {
-        ShowException(shown.Message());
-    } catch (const std::exception& shown) {
-        ShowException(shown.what());
-    } catch (...) {
-        ShowException("");
+    if (const auto message = MessageToShow(error)) {
+        ShowException(*message);
     }
 }
 

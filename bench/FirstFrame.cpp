@@ -39,6 +39,15 @@ long ProcField(pid_t pid, const char* file, const std::string& field) {
     return -1;
 }
 
+// Windows that vanish before the damage object reaches them, or that cannot be drawn into (Wine
+// makes input-only top-level windows), are no concern here.
+int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
+
+// Small helper windows some toolkits make (Wine's clipboard and IME windows) are not the window.
+constexpr int kSmallestWindow = 100;
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -53,6 +62,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "first-frame: needs an X display with the DAMAGE extension\n";
         return 1;
     }
+    XSetErrorHandler(IgnoreError);
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
@@ -78,7 +88,9 @@ int main(int argc, char* argv[]) {
             XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
             XFlush(display);
         } else if (event.type == damageEvent + XDamageNotify) {
-            drawn = true;
+            const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event); // NOLINT
+            drawn = damage.geometry.width >= kSmallestWindow &&
+                    damage.geometry.height >= kSmallestWindow;
         }
     }
     const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -3,7 +3,7 @@
 # docs/performance.md come from this script. Usage: bench/run-all.sh [STARTUP_ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh build run test
+scripts/install-deps.sh build run test windows
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON \
     -DVARDEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --parallel
@@ -20,3 +20,6 @@ echo "== click to file (offscreen window)"
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 | grep -E '_median|_cv')
 echo "== per save"
 bench/save-profile.sh build-bench
+echo "== Windows edition: start-up to first frame under Wine (interleaved), sizes and imports"
+scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release
+bench/startup-windows.sh build-bench build-windows "${1:-31}"

@@ -20,19 +20,6 @@ std::string Hex2(unsigned value) {
     return IntToHex(static_cast<std::int32_t>(value), 2);
 }
 
-std::optional<std::uint8_t> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint8_t>(c - '0');
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint8_t>(c - 'A' + 10);
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint8_t>(c - 'a' + 10);
-    }
-    return std::nullopt;
-}
-
 // A character as a message shows it: printable ASCII as itself, anything else as a byte value.
 std::string Shown(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -50,7 +37,7 @@ std::vector<std::uint8_t> DecodeRecord(std::string_view line, int lineNumber) {
     }
     const std::string_view digits = line.substr(1);
     for (const char c : digits) {
-        if (!HexDigit(c)) {
+        if (!HexDigitValue(c)) {
             throw EHexFormatError(lineNumber, Shown(c) + " is not a hex digit");
         }
     }
@@ -60,8 +47,8 @@ std::vector<std::uint8_t> DecodeRecord(std::string_view line, int lineNumber) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        bytes.push_back(
-            static_cast<std::uint8_t>(*HexDigit(digits[i]) * 16 + *HexDigit(digits[i + 1])));
+        bytes.push_back(static_cast<std::uint8_t>(*HexDigitValue(digits[i]) * 16 +
+                                                  *HexDigitValue(digits[i + 1])));
     }
     return bytes;
 }

@@ -1,5 +1,7 @@
 #include "ApplicationText.h"
 
+#include "Exceptions.h"
+
 #include <algorithm>
 
 namespace vardel {
@@ -24,6 +26,20 @@ std::string ShownErrorText(std::string_view message) {
         text += '.';
     }
     return text;
+}
+
+std::optional<std::string> MessageToShow(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return std::nullopt;
+    } catch (const Exception& shown) {
+        return shown.Message();
+    } catch (const std::exception& shown) {
+        return shown.what();
+    } catch (...) {
+        return "";
+    }
 }
 
 } // namespace vardel

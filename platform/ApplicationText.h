@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,9 @@ std::string TitleFromExecutablePath(std::string_view path);
 // its last character comes after "." in the character set (letters, digits, ":" and "?" get one;
 // ".", " ", "'", ")" and "," do not).
 std::string ShownErrorText(std::string_view message);
+
+// The message of an error that left an event handler, as the application shows it: none for the
+// silent EAbort, the text of any other error, and an empty text for what carries none.
+std::optional<std::string> MessageToShow(const std::exception_ptr& error);
 
 } // namespace vardel

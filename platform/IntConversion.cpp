@@ -6,20 +6,21 @@
 #include <optional>
 
 namespace vardel {
-namespace {
 
-std::optional<std::uint32_t> HexDigitValue(char c) {
+std::optional<std::uint8_t> HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
-        return static_cast<std::uint32_t>(c - '0');
+        return static_cast<std::uint8_t>(c - '0');
     }
     if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint32_t>(c - 'A' + 10);
+        return static_cast<std::uint8_t>(c - 'A' + 10);
     }
     if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint32_t>(c - 'a' + 10);
+        return static_cast<std::uint8_t>(c - 'a' + 10);
     }
     return std::nullopt;
 }
+
+namespace {
 
 // Up to 8 significant digits; leading zeros do not count.
 std::optional<std::uint32_t> ParseHex(std::string_view digits) {

@@ -2,7 +2,6 @@
 
 #include "Unit1.h"
 #include "platform/ApplicationText.h"
-#include "platform/Exceptions.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -58,16 +57,8 @@ void TApplication::HandleException(const std::exception_ptr& error) {
     if (HWND capture = GetCapture()) {
         SendMessageW(capture, WM_CANCELMODE, 0, 0);
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        // Ends the command silently.
-    } catch (const Exception& shown) {
-        ShowException(shown.Message());
-    } catch (const std::exception& shown) {
-        ShowException(shown.what());
-    } catch (...) {
-        ShowException("");
+    if (const auto message = MessageToShow(error)) {
+        ShowException(*message);
     }
 }
 

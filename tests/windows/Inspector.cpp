@@ -1,7 +1,8 @@
 // Looks at the running Vardel window from outside, as a screen reader or a test robot would, and
 // prints what it finds as JSON. Commands:
-//   dump            the window and every control: class, text, place, styles, items, selection,
-//                   its text's size in the design font, the tab order and the keyboard focus
+//   dump [DPI]      the window and every control: class, text, place, styles, items, selection,
+//                   its text's size in the design font at DPI (default: the window's density),
+//                   the tab order and the keyboard focus
 //   point ID        the screen point at the middle of a control (of a list: of its edit part)
 //   select ID       selects the whole text of an entry or of a list's edit part
 //   state ID        a list's selected index, text and selected text
@@ -9,6 +10,9 @@
 //   clipboard TEXT  puts the text on the clipboard
 //   dialog          the message box the window owns: caption, texts, the colour of its icon,
 //                   its buttons and where the last one is, and whether the owner is enabled
+//   dpichanged DPI [NOW]  tells the window, laid out for NOW pixels per inch (default: its
+//                   density), that it is on a monitor of DPI pixels per inch, and suggests the
+//                   frame that density gives it, as the system does
 //   close           asks the window to close
 #include <windows.h>
 
@@ -125,7 +129,7 @@ json ListOf(HWND combo) {
     return items;
 }
 
-json Dump(HWND window) {
+json Dump(HWND window, UINT fontDpi) {
     RECT client{};
     GetClientRect(window, &client);
     json dump{{"class", ClassOf(window)},
@@ -143,7 +147,7 @@ json Dump(HWND window) {
                      {"style", GetWindowLongW(child, GWL_STYLE)},
                      {"exStyle", GetWindowLongW(child, GWL_EXSTYLE)},
                      {"visible", IsWindowVisible(child) != 0},
-                     {"designFontExtent", DesignFontExtent(child, GetDpiForWindow(window))}};
+                     {"designFontExtent", DesignFontExtent(child, fontDpi)}};
         if (ClassOf(child) == "ComboBox") {
             control["items"] = ListOf(child);
             control["selection"] = SendMessageW(child, CB_GETCURSEL, 0, 0);
@@ -261,6 +265,31 @@ json Dialog(HWND window) {
             {"iconPixel", iconPixel}, {"ownerEnabled", IsWindowEnabled(window) != 0}};
 }
 
+// WM_DPICHANGED carries a pointer to the suggested frame, which must lie in the window's own
+// process: it is written there, and freed once the message has been handled. The suggestion keeps
+// the frame's borders and caption and scales the client area.
+void SendDpiChanged(HWND window, UINT dpi, int old) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    RECT client{};
+    GetClientRect(window, &client);
+    const auto scaled = [&](LONG length) {
+        return MulDiv(length, static_cast<int>(dpi), old);
+    };
+    RECT suggested = frame;
+    suggested.right += scaled(client.right) - client.right;
+    suggested.bottom += scaled(client.bottom) - client.bottom;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(suggested), MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    WriteProcessMemory(process, remote, &suggested, sizeof(suggested), nullptr);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -273,7 +302,8 @@ int wmain(int argc, wchar_t* argv[]) {
     HWND window = MainWindow();
     json result;
     if (command == L"dump") {
-        result = Dump(window);
+        result = Dump(window, argument.empty() ? GetDpiForWindow(window)
+                                               : static_cast<UINT>(std::stoi(argument)));
     } else if (command == L"point") {
         result = Point(Control(window, std::stoi(argument)));
     } else if (command == L"select") {
@@ -286,6 +316,9 @@ int wmain(int argc, wchar_t* argv[]) {
         SetClipboard(argument);
     } else if (command == L"dialog") {
         result = Dialog(window);
+    } else if (command == L"dpichanged") {
+        SendDpiChanged(window, static_cast<UINT>(std::stoi(argument)),
+                       argc > 3 ? std::stoi(argv[3]) : static_cast<int>(GetDpiForWindow(window)));
     } else if (command == L"close") {
         PostMessageW(window, WM_CLOSE, 0, 0);
     } else {

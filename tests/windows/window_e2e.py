@@ -135,10 +135,10 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def check_layout(form, dump, dpi):
+def check_layout(form, dump, dpi, window_dpi=None):
     check(dump["class"] == "TForm1", f"window class {dump['class']}")
     check(dump["caption"] == form.caption, f"caption {dump['caption']!r}")
-    check(dump["dpi"] == dpi, f"window dpi {dump['dpi']}")
+    check(dump["dpi"] == (window_dpi or dpi), f"window dpi {dump['dpi']}")
     check(dump["client"] == [scaled(form.size[0], dpi), scaled(form.size[1], dpi)],
           f"client area {dump['client']}")
     style, ex_style = dump["style"], dump["exStyle"]
@@ -200,6 +200,12 @@ def main(wine_run, vardel, inspector, form_path, typing_path, dpi, screenshot=No
     session = Session(wine_run, vardel, inspector, dpi)
     try:
         session.start()
+        check_layout(form, session.inspect("dump"), dpi)
+        # Moving to a monitor of another density lays the window out anew for it.
+        other = 120 if dpi == 96 else 96
+        session.inspect("dpichanged", other)
+        check_layout(form, session.inspect("dump", other), other, window_dpi=dpi)
+        session.inspect("dpichanged", dpi, other)
         check_layout(form, session.inspect("dump"), dpi)
         if screenshot:
             session.run(["import", "-window", "root", "-crop",
