@@ -36,7 +36,7 @@ void TApplication::Initialize() {
     InitCommonControlsEx(&controls);
 }
 
-void TApplication::Run(const TForm1& mainWindow, int show) {
+void TApplication::Run(const TForm1& mainWindow, int show) const {
     HWND window = mainWindow.Handle();
     ShowWindow(window, show);
     UpdateWindow(window);

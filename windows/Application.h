@@ -22,7 +22,7 @@ public:
 
     // Shows the main window with the keyboard focus on its first control and runs the message
     // loop until the window is closed.
-    void Run(const TForm1& mainWindow, int show);
+    void Run(const TForm1& mainWindow, int show) const;
 
     // Cancels any mouse capture, ignores a silent EAbort, and shows every other error.
     void HandleException(const std::exception_ptr& error) override;

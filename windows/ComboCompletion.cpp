@@ -78,7 +78,7 @@ void SelectNothingKeepingText(HWND edit, HWND comboBox) {
 
 LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
                           DWORD_PTR data) {
-    const auto comboBox = reinterpret_cast<HWND>(data);
+    auto* const comboBox = reinterpret_cast<HWND>(data);
     switch (message) {
     case WM_CHAR: {
         const auto typed = static_cast<wchar_t>(wParam);

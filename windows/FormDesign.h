@@ -16,13 +16,13 @@ struct TDesignRect {
 
 // One control of the window as the form describes it.
 struct TControlDesign {
-    TControlKind Kind;
     const wchar_t* Name;
-    TDesignRect Bounds;
     const wchar_t* Text;                   // caption, entry text or the line buffer's first line
     std::span<const wchar_t* const> Items; // the entries of a list
-    int ItemIndex;                         // the initially selected entry of a list, else -1
-    int TabOrder;                          // position in the tab order, -1 for none
+    TDesignRect Bounds;
+    TControlKind Kind;
+    int ItemIndex; // the initially selected entry of a list, else -1
+    int TabOrder;  // position in the tab order, -1 for none
     bool Visible;
 };
 

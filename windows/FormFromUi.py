@@ -74,25 +74,28 @@ def main(source, output):
         "",
         '#include "FormDesign.h"',
         "",
+        "#include <array>",
+        "",
         "namespace vardel::win32 {",
         "",
     ]
     for name, item in controls.items():
         if item["items"]:
             entries = ", ".join(wide(text) for text in item["items"])
-            lines.append(f"inline constexpr const wchar_t* k{name}Items[] = {{{entries}}};")
-    lines += ["", "inline constexpr TControlDesign kForm1Controls[] = {"]
+            lines.append(f"inline constexpr std::array<const wchar_t*, {len(item['items'])}> "
+                         f"k{name}Items{{{entries}}};")
+    lines += ["", f"inline constexpr std::array<TControlDesign, {len(controls)}> kForm1Controls{{{{"]
     for order, name in enumerate(tab_order + others):
         item = controls[name]
         x, y, width, height = item["bounds"]
         items = f"k{name}Items" if item["items"] else "{}"
         tab = order if name in tab_order else -1
         lines.append(
-            f"    {{TControlKind::{item['kind']}, {wide(name)}, {{{x}, {y}, {width}, {height}}}, "
-            f"{wide(item['text'])}, {items}, {item['index']}, {tab}, "
+            f"    {{{wide(name)}, {wide(item['text'])}, {items}, {{{x}, {y}, {width}, {height}}}, "
+            f"TControlKind::{item['kind']}, {item['index']}, {tab}, "
             f"{'true' if item['visible'] else 'false'}}},")
     lines += [
-        "};",
+        "}};",
         "",
         "inline constexpr TFormDesign kForm1Design{",
         f"    {wide(prop(form, 'windowTitle').find('string').text)},",

@@ -11,7 +11,7 @@
 namespace vardel::win32 {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr const wchar_t* kWindowClass = L"TForm1";
 // A tool window (small caption, close box only) that is not resizable and has its own taskbar
 // button.
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
@@ -70,7 +70,7 @@ SIZE TextExtent(HWND control, HFONT font) {
         GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
     SIZE size{};
     HDC dc = GetDC(control);
-    const HGDIOBJ previous = SelectObject(dc, font);
+    HGDIOBJ previous = SelectObject(dc, font);
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
@@ -265,7 +265,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0; // IDOK and IDCANCEL (Return, Esc) do nothing
     case WM_CTLCOLORSTATIC: {
         // Labels and frames are drawn over the window's background.
-        const auto dc = reinterpret_cast<HDC>(wParam);
+        auto* const dc = reinterpret_cast<HDC>(wParam);
         SetBkMode(dc, TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }

@@ -5,13 +5,13 @@
 
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
-                    int show) {
+int WINAPI wWinMain(HINSTANCE /*hInstance*/, HINSTANCE /*hPrevInstance*/, PWSTR /*lpCmdLine*/,
+                    int nShowCmd) {
     vardel::win32::TApplication Application;
     try {
         Application.Initialize();
         const vardel::win32::TForm1 Form1(vardel::win32::kForm1Design, Application);
-        Application.Run(Form1, show);
+        Application.Run(Form1, nShowCmd);
     } catch (const vardel::Exception& error) {
         Application.ShowException(error.Message());
     } catch (...) {

@@ -14,11 +14,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show) {
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, PWSTR /*lpCmdLine*/,
+                    int nShowCmd) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpszClassName = L"BareWindow";
-    windowClass.hInstance = instance;
+    windowClass.hInstance = hInstance;
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     RegisterClassExW(&windowClass);
@@ -28,14 +29,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     HWND window = CreateWindowExW(exStyle, L"BareWindow", L"Bare window", style, CW_USEDEFAULT,
                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                                  nullptr, nullptr, instance, nullptr);
+                                  nullptr, nullptr, hInstance, nullptr);
     HWND label = CreateWindowExW(0, L"STATIC", L"Basic Settings:", WS_CHILD | WS_VISIBLE, 16, 16,
-                                 70, 13, window, nullptr, instance, nullptr);
+                                 70, 13, window, nullptr, hInstance, nullptr);
     HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH, L"Tahoma");
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    ShowWindow(window, show);
+    ShowWindow(window, nShowCmd);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

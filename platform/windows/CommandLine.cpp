@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <stdio.h>
 
 namespace vardel {
 

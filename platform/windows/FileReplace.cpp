@@ -51,7 +51,7 @@ public:
     [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     // Closes now and reports whether the close succeeded.
     bool Close() {
-        const HANDLE handle = handle_;
+        HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
         return CloseHandle(handle) != 0;
     }

@@ -16,11 +16,11 @@
 //   close           asks the window to close
 #include <windows.h>
 
+#include <array>
 #include <commctrl.h>
-#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -57,9 +57,9 @@ std::string TextOf(HWND window) {
 }
 
 std::string ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return Utf8(name);
+    std::array<wchar_t, 256> name{};
+    GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+    return Utf8(name.data());
 }
 
 HWND MainWindow() {
@@ -69,15 +69,13 @@ HWND MainWindow() {
         }
         Sleep(100);
     }
-    std::cerr << "no window of class TForm1\n";
-    std::exit(2);
+    throw std::runtime_error("no window of class TForm1");
 }
 
 HWND Control(HWND window, int id) {
     HWND control = GetDlgItem(window, id);
     if (control == nullptr) {
-        std::cerr << "no control " << id << "\n";
-        std::exit(2);
+        throw std::runtime_error("no control " + std::to_string(id));
     }
     return control;
 }
@@ -103,16 +101,16 @@ json DesignFontExtent(HWND control, UINT dpi) {
                              FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
     HDC dc = GetDC(nullptr);
-    const HGDIOBJ previous = SelectObject(dc, font);
-    wchar_t face[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, face);
+    HGDIOBJ previous = SelectObject(dc, font);
+    std::array<wchar_t, LF_FACESIZE> face{};
+    GetTextFaceW(dc, static_cast<int>(face.size()), face.data());
     const std::wstring text = Wide(TextOf(control));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
-    return {{"face", Utf8(face)}, {"size", {size.cx, size.cy}}};
+    return {{"face", Utf8(face.data())}, {"size", {size.cx, size.cy}}};
 }
 
 json ListOf(HWND combo) {
@@ -292,37 +290,43 @@ void SendDpiChanged(HWND window, UINT dpi, int old) {
 
 } // namespace
 
-int wmain(int argc, wchar_t* argv[]) {
+int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::cerr << "usage: inspector COMMAND [ARGUMENT]\n";
         return 2;
     }
     const std::wstring command = argv[1];
     const std::string argument = argc > 2 ? Utf8(argv[2]) : "";
-    HWND window = MainWindow();
     json result;
-    if (command == L"dump") {
-        result = Dump(window, argument.empty() ? GetDpiForWindow(window)
-                                               : static_cast<UINT>(std::stoi(argument)));
-    } else if (command == L"point") {
-        result = Point(Control(window, std::stoi(argument)));
-    } else if (command == L"select") {
-        SendMessageW(EditPart(Control(window, std::stoi(argument))), EM_SETSEL, 0, -1);
-    } else if (command == L"state") {
-        result = State(Control(window, std::stoi(argument)));
-    } else if (command == L"pixel") {
-        result = Pixel(Control(window, std::stoi(argument)));
-    } else if (command == L"clipboard") {
-        SetClipboard(argument);
-    } else if (command == L"dialog") {
-        result = Dialog(window);
-    } else if (command == L"dpichanged") {
-        SendDpiChanged(window, static_cast<UINT>(std::stoi(argument)),
-                       argc > 3 ? std::stoi(argv[3]) : static_cast<int>(GetDpiForWindow(window)));
-    } else if (command == L"close") {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    } else {
-        std::cerr << "unknown command\n";
+    try {
+        HWND window = MainWindow();
+        if (command == L"dump") {
+            result = Dump(window, argument.empty() ? GetDpiForWindow(window)
+                                                   : static_cast<UINT>(std::stoi(argument)));
+        } else if (command == L"point") {
+            result = Point(Control(window, std::stoi(argument)));
+        } else if (command == L"select") {
+            SendMessageW(EditPart(Control(window, std::stoi(argument))), EM_SETSEL, 0, -1);
+        } else if (command == L"state") {
+            result = State(Control(window, std::stoi(argument)));
+        } else if (command == L"pixel") {
+            result = Pixel(Control(window, std::stoi(argument)));
+        } else if (command == L"clipboard") {
+            SetClipboard(argument);
+        } else if (command == L"dialog") {
+            result = Dialog(window);
+        } else if (command == L"dpichanged") {
+            SendDpiChanged(window, static_cast<UINT>(std::stoi(argument)),
+                           argc > 3 ? std::stoi(argv[3])
+                                    : static_cast<int>(GetDpiForWindow(window)));
+        } else if (command == L"close") {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        } else {
+            std::cerr << "unknown command\n";
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "inspector: " << error.what() << '\n';
         return 2;
     }
     std::cout << result.dump() << '\n';

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows edition's save on real file systems as Wine maps them (Z: is the Unix root): a full
-# medium and a read-only medium, small tmpfs mounts in a mount namespace of this test's own, and a
-# working directory beyond the ANSI code page, written by the real vardel-eep.exe. After every
-# failure the old file is byte-identical and no temporary file is left.
+# medium and a read-only medium, small tmpfs mounts in WORK_DIR inside a mount namespace of this
+# test's own, and a working directory beyond the ANSI code page, written by the real
+# vardel-eep.exe. After every failure the old file is byte-identical and no temporary file is left.
 # Usage: file-faults.sh WINE_RUN VARDEL_EEP_EXE WORK_DIR
 set -euo pipefail
 if [[ -z "${VARDEL_IN_NAMESPACE:-}" ]]; then
@@ -11,61 +11,68 @@ if [[ -z "${VARDEL_IN_NAMESPACE:-}" ]]; then
     [[ $(id -u) -eq 0 ]] || user=(--map-root-user)
     exec unshare --mount --propagation private "${user[@]}" env VARDEL_IN_NAMESPACE=1 "$0" "$@"
 fi
-wine_run=$1 eep=$2 work=$3
+wine_run=$1 eep=$2 work=$(realpath -m "$3")
 rm -rf "$work" && mkdir -p "$work"
-# A /tmp of its own: Wine's server for this test starts here, where the mounts are seen.
-mount -t tmpfs tmpfs /tmp
+# Wine's server keeps its socket in /tmp/.wine-UID: a private one there makes this test's own
+# server start in this namespace, where the mounts below are seen.
+server_dir=/tmp/.wine-$(id -u)
+mkdir -p "$server_dir" && chmod 700 "$server_dir"
+mount -t tmpfs -o mode=700 tmpfs "$server_dir"
 export VARDEL_WINEPREFIX=$work/prefix
 trap '"$wine_run" --stop' EXIT
 "$wine_run" --boot >/dev/null 2>&1
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 old=$':0800000001000000000000FFF8\r\n:00000001FF\r\n'
+# The name Wine gives a Unix path: drive Z: is the root.
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 # expect_refusal CASE DIR MESSAGE [OLD_FILE]: vardel-eep make into DIR fails with MESSAGE and
 # leaves DIR as it was.
 expect_refusal() {
     local name=$1 dir=$2 message=$3 before after status=0
     before=$(cd "$dir" && ls -A && cat config.eep 2>/dev/null || true)
-    "$wine_run" "$eep" make -o "Z:${dir//\//\\}\\config.eep" >/dev/null 2>"$work/err" || status=$?
+    "$wine_run" "$eep" make -o "$(windows_path "$dir/config.eep")" >/dev/null 2>"$work/err" ||
+        status=$?
     after=$(cd "$dir" && ls -A && cat config.eep 2>/dev/null || true)
     [[ $status -eq 1 ]] || fail "$name: exit code $status"
     [[ "$(cat "$work/err")" == "vardel-eep: $message" ]] || fail "$name: $(cat "$work/err")"
     [[ "$before" == "$after" ]] || fail "$name: the directory changed: $after"
 }
 
-mkdir /tmp/full /tmp/full-new /tmp/read-only
-for dir in /tmp/full /tmp/full-new; do
+mkdir "$work/full" "$work/full-new" "$work/read-only"
+for dir in "$work/full" "$work/full-new"; do
     mount -t tmpfs -o size=16k tmpfs "$dir"
     dd if=/dev/zero of="$dir/fill" bs=4k count=100 2>/dev/null || true
 done
-printf '%s' "$old" >/tmp/full/config.eep 2>/dev/null || true
+printf '%s' "$old" >"$work/full/config.eep" 2>/dev/null || true
 # Filling may leave no room for the old file itself: free one page for it first.
-if [[ ! -s /tmp/full/config.eep ]]; then
-    truncate -s -4096 /tmp/full/fill && printf '%s' "$old" >/tmp/full/config.eep
-    dd if=/dev/zero bs=4k count=100 2>/dev/null >>/tmp/full/fill || true
+if [[ ! -s "$work/full/config.eep" ]]; then
+    truncate -s -4096 "$work/full/fill" && printf '%s' "$old" >"$work/full/config.eep"
+    dd if=/dev/zero bs=4k count=100 2>/dev/null >>"$work/full/fill" || true
 fi
-expect_refusal "full medium" /tmp/full "Stream-Schreibfehler."
-expect_refusal "full medium, no file" /tmp/full-new "Stream-Schreibfehler."
+expect_refusal "full medium" "$work/full" "Stream-Schreibfehler."
+expect_refusal "full medium, no file" "$work/full-new" "Stream-Schreibfehler."
 
-mount -t tmpfs tmpfs /tmp/read-only
-printf '%s' "$old" >/tmp/read-only/config.eep
-mount -o remount,ro /tmp/read-only
+mount -t tmpfs tmpfs "$work/read-only"
+printf '%s' "$old" >"$work/read-only/config.eep"
+mount -o remount,ro "$work/read-only"
 status=0
-"$wine_run" "$eep" make -o 'Z:\tmp\read-only\config.eep' 2>"$work/err" || status=$?
+"$wine_run" "$eep" make -o "$(windows_path "$work/read-only/config.eep")" 2>"$work/err" ||
+    status=$?
 [[ $status -eq 1 ]] || fail "read-only medium: exit code $status"
 # The system's text for the cause, whatever Wine calls it, then one period.
-[[ "$(cat "$work/err")" == 'vardel-eep: Datei "Z:\tmp\read-only\config.eep" kann nicht erstellt werden. '[A-Z]*[a-z]. ]] ||
+[[ "$(cat "$work/err")" == "vardel-eep: Datei \"$(windows_path "$work/read-only/config.eep")\" kann nicht erstellt werden. "[A-Z]*[a-z]. ]] ||
     fail "read-only medium: $(cat "$work/err")"
-cmp -s /tmp/read-only/config.eep <(printf '%s' "$old") || fail "read-only medium: the file changed"
+cmp -s "$work/read-only/config.eep" <(printf '%s' "$old") || fail "read-only medium: the file changed"
 echo "read-only medium: $(cat "$work/err")"
 
-folder=$'/tmp/J\xc3\xbcrgen/Pr\xc3\xbcfstand'
+folder=$work/$'J\xc3\xbcrgen/Pr\xc3\xbcfstand'
 mkdir -p "$folder/config.eep"
 status=0
 (cd "$folder" && "$wine_run" "$eep" make) 2>"$work/err" || status=$?
 [[ $status -eq 1 ]] || fail "non-ASCII directory: exit code $status"
-[[ "$(cat "$work/err")" == $'vardel-eep: Datei "Z:\\tmp\\J\xc3\xbcrgen\\Pr\xc3\xbcfstand\\config.eep" kann nicht erstellt werden. Access denied.' ]] ||
+[[ "$(cat "$work/err")" == "vardel-eep: Datei \"$(windows_path "$folder/config.eep")\" kann nicht erstellt werden. Access denied." ]] ||
     fail "non-ASCII directory: $(cat "$work/err")"
 rmdir "$folder/config.eep"
 (cd "$folder" && "$wine_run" "$eep" make) || fail "non-ASCII directory: not written"
