@@ -3,13 +3,15 @@
 //   dump [DPI]      the window and every control: class, text, place, styles, items, selection,
 //                   its text's size in the design font at DPI (default: the window's density),
 //                   the tab order and the keyboard focus
+//   focus           the control that has the keyboard focus
 //   point ID        the screen point at the middle of a control (of a list: of its edit part)
 //   select ID       selects the whole text of an entry or of a list's edit part
 //   state ID        a list's selected index, text and selected text
 //   pixel ID        the colour inside an entry, right of its text
 //   clipboard TEXT  puts the text on the clipboard
-//   dialog          the message box the window owns: caption, texts, the colour of its icon,
-//                   its buttons and where the last one is, and whether the owner is enabled
+//   dialog [now]    the message box the window owns: caption, texts, the colour of its icon,
+//                   its buttons and where the last one is, and whether the owner is enabled;
+//                   waits a while for one to open, unless asked for what is there now
 //   dpichanged DPI [NOW]  tells the window, laid out for NOW pixels per inch (default: its
 //                   density), that it is on a monitor of DPI pixels per inch, and suggests the
 //                   frame that density gives it, as the system does
@@ -62,8 +64,9 @@ std::string ClassOf(HWND window) {
     return Utf8(name.data());
 }
 
+// Waits up to a minute for the window: a loaded machine can take that long to start Wine.
 HWND MainWindow() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
         if (HWND window = FindWindowW(L"TForm1", nullptr)) {
             return window;
         }
@@ -127,6 +130,19 @@ json ListOf(HWND combo) {
     return items;
 }
 
+// The control of the window that has the keyboard focus, -1 for none.
+int FocusedControl(HWND window) {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+    HWND focus = thread.hwndFocus;
+    // The edit part of a list has the focus for the list.
+    if (focus != nullptr && GetParent(focus) != window) {
+        focus = GetParent(focus);
+    }
+    return focus != nullptr ? GetDlgCtrlID(focus) : -1;
+}
+
 json Dump(HWND window, UINT fontDpi) {
     RECT client{};
     GetClientRect(window, &client);
@@ -163,15 +179,7 @@ json Dump(HWND window, UINT fontDpi) {
         }
     }
     dump["tabOrder"] = tabOrder;
-    GUITHREADINFO thread{};
-    thread.cbSize = sizeof(thread);
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
-    HWND focus = thread.hwndFocus;
-    // The edit part of a list has the focus for the list.
-    if (focus != nullptr && GetParent(focus) != window) {
-        focus = GetParent(focus);
-    }
-    dump["focus"] = focus != nullptr ? GetDlgCtrlID(focus) : -1;
+    dump["focus"] = FocusedControl(window);
     return dump;
 }
 
@@ -219,10 +227,9 @@ void SetClipboard(const std::string& text) {
 }
 
 // The message box owned by the window: a dialog of the standard dialog class.
-json Dialog(HWND window) {
-    // Waits a while for a box to open, or for a closing one to go.
+json Dialog(HWND window, bool wait) {
     HWND box = nullptr;
-    for (int attempt = 0; attempt < 30 && box == nullptr; ++attempt) {
+    for (int attempt = 0; attempt < (wait ? 100 : 1) && box == nullptr; ++attempt) {
         for (HWND candidate = FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
              candidate != nullptr;
              candidate = FindWindowExW(nullptr, candidate, L"#32770", nullptr)) {
@@ -303,6 +310,8 @@ int wmain(int argc, wchar_t** argv) {
         if (command == L"dump") {
             result = Dump(window, argument.empty() ? GetDpiForWindow(window)
                                                    : static_cast<UINT>(std::stoi(argument)));
+        } else if (command == L"focus") {
+            result = FocusedControl(window);
         } else if (command == L"point") {
             result = Point(Control(window, std::stoi(argument)));
         } else if (command == L"select") {
@@ -314,7 +323,7 @@ int wmain(int argc, wchar_t** argv) {
         } else if (command == L"clipboard") {
             SetClipboard(argument);
         } else if (command == L"dialog") {
-            result = Dialog(window);
+            result = Dialog(window, argument != "now");
         } else if (command == L"dpichanged") {
             SendDpiChanged(window, static_cast<UINT>(std::stoi(argument)),
                            argc > 3 ? std::stoi(argv[3])

@@ -34,6 +34,17 @@ def check(condition, what):
         print("FAIL:", what, file=sys.stderr)
 
 
+def eventually(read, expected, seconds=10):
+    """What read() gives once it gives `expected`, or its last answer when time runs out: input
+    reaches the window through the X server and Wine, later on a busy machine."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = read()
+        if value == expected or time.monotonic() > deadline:
+            return value
+        time.sleep(0.1)
+
+
 def scaled(length, dpi):
     """MulDiv(length, dpi, 96): multiplied, then divided, rounded half away from zero."""
     product = length * dpi
@@ -110,10 +121,11 @@ class Session:
     def click(self, control):
         x, y = self.inspect("point", control)
         self.xdotool("mousemove", x, y, "click", "1")
-        time.sleep(0.2)
 
     def focus_and_select(self, control):
         self.click(control)
+        focus = eventually(lambda: self.inspect("focus"), control)
+        check(focus == control, f"a click on {control} gave the focus to {focus}")
         self.inspect("select", control)
 
     def type_keys(self, keys):
@@ -124,7 +136,6 @@ class Session:
                 self.xdotool("key", special[key])
             else:
                 self.xdotool("type", key)
-        time.sleep(0.2)
 
     def finish(self):
         if self.window and self.window.poll() is None:
@@ -219,36 +230,38 @@ def main(wine_run, vardel, inspector, form_path, typing_path, dpi, screenshot=No
             keys = keys.replace("\\b", "\b").replace("\\x7f", "\x7f").replace("\\n", "\n")
             session.focus_and_select(ids[name])
             session.type_keys(keys)
-            state = session.inspect("state", ids[name])
-            check(state == {"index": int(index), "text": text, "selected": selected},
-                  f"typing {case!r}: {state}")
+            expected = {"index": int(index), "text": text, "selected": selected}
+            state = eventually(lambda: session.inspect("state", ids[name]), expected)
+            check(state == expected, f"typing {case!r}: {state}")
         # A paste selects nothing, even when it spells an entry.
         session.inspect("clipboard", "X AXIS FIRST")
         session.focus_and_select(ids["ComboBox2"])
         session.xdotool("key", "ctrl+v")
-        time.sleep(0.2)
-        check(session.inspect("state", ids["ComboBox2"])["index"] == -1, "pasted list text")
+        pasted = {"index": -1, "text": "X AXIS FIRST", "selected": ""}
+        state = eventually(lambda: session.inspect("state", ids["ComboBox2"]), pasted)
+        check(state == pasted, f"pasted list text: {state}")
         check(session.close() == 0, "exit code after closing")
 
         # The entries and the button, on a fresh window.
         session.start()
         session.focus_and_select(ids["Edit2"])
         session.type_keys("3a6-1")  # the letter and the minus sign are refused
+        text = lambda name: session.inspect("dump")["controls"][str(ids[name])]["text"]
+        check(eventually(lambda: text("Edit2"), "361") == "361", "Edit2 took only the digits")
         session.inspect("clipboard", "$1F")
         session.focus_and_select(ids["Edit3"])
         session.xdotool("key", "ctrl+v")  # pasting is not filtered
+        check(eventually(lambda: text("Edit3"), "$1F") == "$1F", "Edit3 took the pasted text")
         session.click(ids["Button1"])
         config = os.path.join(session.cwd, "config.eep")
-        for _ in range(50):
-            if os.path.exists(config):
-                break
-            time.sleep(0.1)
+        eventually(lambda: os.path.exists(config), True)
         with open(config, "rb") as written:
             check(written.read() == b":080000000101900190E09B80DA\r\n:00000001FF\r\n",
                   "config.eep after clamping X angle 361 and pasting $1F")
         controls = session.inspect("dump")["controls"]
         check(controls[str(ids["Edit2"])]["text"] == "360", "Edit2 clamped to 360")
-        check(session.inspect("pixel", ids["Edit2"]) == [255, 0, 0], "Edit2 is red")
+        check(eventually(lambda: session.inspect("pixel", ids["Edit2"]), [255, 0, 0]) ==
+              [255, 0, 0], "Edit2 is red")
         check(session.inspect("pixel", ids["Edit3"]) == [255, 255, 255], "Edit3 is white")
         memo = controls.get(str(ids["Memo1"]))
         check(memo is not None and not memo["visible"], "the line buffer exists, hidden")
@@ -258,6 +271,7 @@ def main(wine_run, vardel, inspector, form_path, typing_path, dpi, screenshot=No
         # An error: the message box, and the window usable again after OK.
         session.focus_and_select(ids["Edit1"])
         session.type_keys("\b")
+        check(eventually(lambda: text("Edit1"), "") == "", "Edit1 emptied")
         session.click(ids["Button1"])
         dialog = session.inspect("dialog")
         check(dialog is not None, "a message box")
@@ -267,9 +281,10 @@ def main(wine_run, vardel, inspector, form_path, typing_path, dpi, screenshot=No
         check(dialog == {"caption": "Vardel", "texts": ["'' ist kein gültiger Integerwert."],
                          "buttons": ["OK"], "ownerEnabled": False}, f"message box {dialog}")
         session.xdotool("mousemove", *ok, "click", "1")
-        check(session.inspect("dialog") is None, "OK closes the message box")
-        check(session.inspect("pixel", ids["Edit2"]) == [255, 255, 255],
-              "Edit2 back to the window colour on the next run")
+        check(eventually(lambda: session.inspect("dialog", "now"), None) is None,
+              "OK closes the message box")
+        check(eventually(lambda: session.inspect("pixel", ids["Edit2"]), [255, 255, 255]) ==
+              [255, 255, 255], "Edit2 back to the window colour on the next run")
         with open(config, "rb") as written:
             check(written.read().endswith(b"DA\r\n:00000001FF\r\n"), "config.eep unchanged")
         check(session.close() == 0, "exit code after an error")
