@@ -138,10 +138,8 @@ TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
         }
         ++id;
     }
-    Layout(GetDpiForWindow(handle_));
-    const SIZE client = ClientSize(dpi_);
-    RECT frame{0, 0, client.cx, client.cy};
-    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
+    Layout(WindowDpi(handle_));
+    const RECT frame = FrameFor(ClientSize(dpi_), kStyle, kExStyle, dpi_);
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     lastFocus_ = children_.front().Handle;
