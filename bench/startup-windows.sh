@@ -7,6 +7,7 @@ set -euo pipefail
 linux=$(realpath "$1") windows=$(realpath "$2") rounds=${3:-31}
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
+source "$here/bench/lib/samples.sh"
 make_work_dir
 start_private_display 96 "$WORK"
 export VARDEL_WINEPREFIX=$WORK/prefix
@@ -24,10 +25,6 @@ for ((round = 0; round < rounds; round++)); do
     done
 done
 
-stats() {
-    grep "^$1 " samples | sed "s/.*$2=\([0-9.]*\).*/\1/" | sort -g |
-        awk '{v[NR]=$1} END {printf "%s %s %s %s", v[int((NR+1)/2)], v[int(NR/4)+1], v[int(3*NR/4)], v[1]}'
-}
 printf '%-8s %28s\n' program "first frame ms (med p25 p75 min)"
 for name in vardel win32; do
     read -r fmed fp25 fp75 fmin <<<"$(stats $name first_frame_ms)"

@@ -6,6 +6,7 @@ set -euo pipefail
 build=$(realpath "$1") rounds=${2:-31}
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
+source "$here/bench/lib/samples.sh"
 make_work_dir
 start_private_display 96 "$WORK"
 export XDG_RUNTIME_DIR=$WORK
@@ -19,11 +20,6 @@ for ((round = 0; round < rounds; round++)); do
     done
 done
 
-# median, quartiles and minimum of one field of one program's samples
-stats() {
-    grep "^$1 " samples | sed "s/.*$2=\([0-9.]*\).*/\1/" | sort -g |
-        awk '{v[NR]=$1} END {printf "%s %s %s %s", v[int((NR+1)/2)], v[int(NR/4)+1], v[int(3*NR/4)], v[1]}'
-}
 printf '%-8s %28s %24s %22s\n' program "first frame ms (med p25 p75 min)" "peak RSS kB (med)" "private kB (med)"
 for name in vardel qt xlib; do
     read -r fmed fp25 fp75 fmin <<<"$(stats $name first_frame_ms)"

@@ -9,7 +9,6 @@
 #include "platform/PathText.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>

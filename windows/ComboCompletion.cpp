@@ -1,5 +1,7 @@
 #include "ComboCompletion.h"
 
+#include "WindowText.h"
+
 #include <commctrl.h>
 #include <optional>
 #include <string>
@@ -17,9 +19,7 @@ struct TEditState {
 
 TEditState StateOf(HWND edit) {
     TEditState state;
-    state.Text.resize(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1);
-    state.Text.resize(static_cast<std::size_t>(
-        GetWindowTextW(edit, state.Text.data(), static_cast<int>(state.Text.size()))));
+    state.Text = WindowText(edit);
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&state.SelectionStart),
                  reinterpret_cast<LPARAM>(&state.SelectionEnd));
     return state;

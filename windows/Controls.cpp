@@ -1,19 +1,10 @@
 #include "Controls.h"
 
 #include "ComboCompletion.h"
+#include "WindowText.h"
 #include "platform/windows/WideText.h"
 
 namespace vardel::win32 {
-namespace {
-
-std::wstring WindowText(HWND handle) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(handle, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-} // namespace
 
 std::string TEdit::Text() const {
     return Utf8FromWide(WindowText(handle_));

@@ -35,7 +35,6 @@ public:
     explicit TComboBox(HWND handle);
 
     [[nodiscard]] std::int32_t ItemIndex() const override;
-    [[nodiscard]] HWND Handle() const { return handle_; }
 
 private:
     HWND handle_;
@@ -52,9 +51,6 @@ public:
     void Clear() override;
     void Add(std::string_view line) override;
     [[nodiscard]] std::vector<std::string> Lines() const override { return lines_; }
-
-    // The window, once it has been made.
-    [[nodiscard]] HWND Handle() const { return handle_; }
 
 private:
     void Show();

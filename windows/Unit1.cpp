@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Layout.h"
+#include "WindowText.h"
 #include "config/GenerateCommand.h"
 #include "platform/windows/WideText.h"
 
@@ -65,9 +66,7 @@ TChildClass ClassOf(TControlKind kind) {
 }
 
 SIZE TextExtent(HWND control, HFONT font) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    const std::wstring text = WindowText(control);
     SIZE size{};
     HDC dc = GetDC(control);
     HGDIOBJ previous = SelectObject(dc, font);

@@ -1,5 +1,6 @@
 // vardel-eep make: the window's Generate command driven by options.
 #include "ToolRun.h"
+#include "platform/PathText.h"
 #include "support/CaseName.h"
 #include "support/SaveErrors.h"
 #include "support/SystemTexts.h"
@@ -194,7 +195,7 @@ TEST_F(Make, OutputThatCannotBeCreatedIsRefusedWithTheWindowsMessage) {
     create_directory(dir.Path() / "config.eep");
     const auto result = Run({});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "vardel-eep: Datei \"" + test::Utf8(dir.Path() / "config.eep") +
+    EXPECT_EQ(result.err, "vardel-eep: Datei \"" + PathText(dir.Path() / "config.eep") +
                               "\" kann nicht erstellt werden. " + test::kDirectoryInTheWayText +
                               ".\n");
     EXPECT_TRUE(is_directory(dir.Path() / "config.eep"));

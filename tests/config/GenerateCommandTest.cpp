@@ -2,6 +2,7 @@
 
 #include "config/EncodableCheck.h"
 #include "platform/Exceptions.h"
+#include "platform/PathText.h"
 #include "support/CaseName.h"
 #include "support/FakeControls.h"
 #include "support/SaveErrors.h"
@@ -202,7 +203,7 @@ TEST_F(GenerateCommand, FailedSaveKeepsTheLinesInTheBuffer) {
         Run();
         FAIL() << "no error";
     } catch (const EFCreateError& error) {
-        EXPECT_EQ(error.Message(), "Datei \"" + test::Utf8(dir.Path() / "config.eep") +
+        EXPECT_EQ(error.Message(), "Datei \"" + PathText(dir.Path() / "config.eep") +
                                        "\" kann nicht erstellt werden. " +
                                        test::kDirectoryInTheWayText);
     }

@@ -1,6 +1,7 @@
 #include "platform/Strings.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PathText.h"
 #include "support/SaveErrors.h"
 #include "support/SystemTexts.h"
 #include "support/TempDir.h"
@@ -55,7 +56,7 @@ TEST_F(SaveToFile, RelativeNameLandsInTheWorkingDirectory) {
 
 TEST_F(SaveToFile, DirectoryInTheWayCannotBeCreated) {
     create_directory(target);
-    EXPECT_EQ(test::CreateErrorSaving(target), "Datei \"" + test::Utf8(target) +
+    EXPECT_EQ(test::CreateErrorSaving(target), "Datei \"" + PathText(target) +
                                                    "\" kann nicht erstellt werden. " +
                                                    test::kDirectoryInTheWayText);
     EXPECT_TRUE(is_empty(target));
@@ -64,7 +65,7 @@ TEST_F(SaveToFile, DirectoryInTheWayCannotBeCreated) {
 
 TEST_F(SaveToFile, MissingDirectoryCannotBeCreated) {
     const fs::path missing = dir.Path() / "missing" / "config.eep";
-    EXPECT_EQ(test::CreateErrorSaving(missing), "Datei \"" + test::Utf8(missing) +
+    EXPECT_EQ(test::CreateErrorSaving(missing), "Datei \"" + PathText(missing) +
                                                     "\" kann nicht erstellt werden. " +
                                                     test::kMissingDirectoryText);
 }
@@ -74,7 +75,7 @@ TEST_F(SaveToFile, MessageShowsTheFullNormalisedPath) {
     create_directory(dir.Path() / "sub" / "config.eep");
     const test::WorkingDirectory cwd(dir.Path());
     EXPECT_EQ(test::CreateErrorSaving("./sub/config.eep"),
-              "Datei \"" + test::Utf8(dir.Path() / "sub" / "config.eep") +
+              "Datei \"" + PathText(dir.Path() / "sub" / "config.eep") +
                   "\" kann nicht erstellt werden. " + test::kDirectoryInTheWayText);
 }
 

@@ -2,7 +2,6 @@
 
 #include "TempDir.h"
 #include "platform/Exceptions.h"
-#include "platform/PathText.h"
 #include "platform/Strings.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +29,6 @@ inline std::string CreateErrorSaving(const std::filesystem::path& path) {
         return error.Message();
     }
     return "no error";
-}
-
-// A path as messages spell it: UTF-8.
-inline std::string Utf8(const std::filesystem::path& path) {
-    return PathText(path);
 }
 
 // Saves into a fresh directory.

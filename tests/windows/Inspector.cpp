@@ -16,6 +16,8 @@
 //                   density), that it is on a monitor of DPI pixels per inch, and suggests the
 //                   frame that density gives it, as the system does
 //   close           asks the window to close
+#include "platform/windows/WideText.h"
+
 #include <windows.h>
 
 #include <array>
@@ -28,26 +30,8 @@
 namespace {
 
 using nlohmann::json;
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                        nullptr, nullptr);
-    return narrow;
-}
-
-std::wstring Wide(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
+using vardel::Utf8FromWide;
+using vardel::WideFromUtf8;
 
 std::string TextOf(HWND window) {
     // WM_GETTEXT crosses processes; GetWindowText would not read another process's controls.
@@ -55,13 +39,13 @@ std::string TextOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
-    return Utf8(text);
+    return Utf8FromWide(text);
 }
 
 std::string ClassOf(HWND window) {
     std::array<wchar_t, 256> name{};
     GetClassNameW(window, name.data(), static_cast<int>(name.size()));
-    return Utf8(name.data());
+    return Utf8FromWide(name.data());
 }
 
 // Waits up to a minute for the window: a loaded machine can take that long to start Wine.
@@ -107,13 +91,13 @@ json DesignFontExtent(HWND control, UINT dpi) {
     HGDIOBJ previous = SelectObject(dc, font);
     std::array<wchar_t, LF_FACESIZE> face{};
     GetTextFaceW(dc, static_cast<int>(face.size()), face.data());
-    const std::wstring text = Wide(TextOf(control));
+    const std::wstring text = WideFromUtf8(TextOf(control));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
-    return {{"face", Utf8(face.data())}, {"size", {size.cx, size.cy}}};
+    return {{"face", Utf8FromWide(face.data())}, {"size", {size.cx, size.cy}}};
 }
 
 json ListOf(HWND combo) {
@@ -125,7 +109,7 @@ json ListOf(HWND combo) {
         SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
                      reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<std::size_t>(length));
-        items.push_back(Utf8(text));
+        items.push_back(Utf8FromWide(text));
     }
     return items;
 }
@@ -194,10 +178,10 @@ json State(HWND combo) {
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const std::wstring text = Wide(TextOf(edit));
+    const std::wstring text = WideFromUtf8(TextOf(edit));
     return {{"index", SendMessageW(combo, CB_GETCURSEL, 0, 0)},
-            {"text", Utf8(text)},
-            {"selected", Utf8(text.substr(start, end - start))}};
+            {"text", Utf8FromWide(text)},
+            {"selected", Utf8FromWide(text.substr(start, end - start))}};
 }
 
 json ScreenPixel(int x, int y) {
@@ -214,7 +198,7 @@ json Pixel(HWND entry) {
 }
 
 void SetClipboard(const std::string& text) {
-    const std::wstring wide = Wide(text);
+    const std::wstring wide = WideFromUtf8(text);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
     auto* target = static_cast<wchar_t*>(GlobalLock(memory));
     wide.copy(target, wide.size());
@@ -303,7 +287,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::wstring command = argv[1];
-    const std::string argument = argc > 2 ? Utf8(argv[2]) : "";
+    const std::string argument = argc > 2 ? Utf8FromWide(argv[2]) : "";
     json result;
     try {
         HWND window = MainWindow();

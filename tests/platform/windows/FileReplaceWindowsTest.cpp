@@ -21,7 +21,7 @@ using SaveToFile = test::SaveToFileTest;
 constexpr auto kOld = "old contents\r\n";
 
 std::string CreateMessage(const fs::path& path, const std::string& systemText) {
-    return "Datei \"" + test::Utf8(path) + "\" kann nicht erstellt werden. " + systemText;
+    return "Datei \"" + PathText(path) + "\" kann nicht erstellt werden. " + systemText;
 }
 
 TEST_F(SaveToFile, ReadOnlyFileIsNotReplaced) {
