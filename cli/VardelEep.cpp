@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace vardel::cli {
@@ -44,6 +45,32 @@ std::string ReadInput(const std::string& file, std::istream& in) {
         fail(EIO);
     }
     return bytes;
+}
+
+// CLI11 reads "--name=" with nothing after it as "--name" and then takes the next argument as its
+// value. An option given so gets the empty text instead, wherever it stands.
+std::vector<std::string> WithEmptyValuesKept(const std::vector<std::string>& arguments,
+                                             const CLI::App& command) {
+    std::vector<std::string> kept;
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == "--") {
+            kept.insert(kept.end(), argument, arguments.end());
+            break;
+        }
+        const std::string_view name = std::string_view(*argument).substr(0, argument->size() - 1);
+        const CLI::Option* option = nullptr;
+        if (name.starts_with("--") && argument->ends_with('=') &&
+            name.find('=') == std::string_view::npos) {
+            option = command.get_option_no_throw(std::string(name));
+        }
+        if (option != nullptr && option->get_items_expected_min() > 0) {
+            kept.emplace_back(name);
+            kept.emplace_back();
+        } else {
+            kept.push_back(*argument);
+        }
+    }
+    return kept;
 }
 
 void AddAxisOptions(CLI::App& make, const char* axis, TAxisOptions& options) {
@@ -98,7 +125,10 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     make->add_option("-o,--output", makeOptions.Output,
                      "the file to write; \"-\" writes to standard output")
         ->type_name("FILE")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(
+            [](const std::string& name) { return name.empty() ? "no file name" : std::string(); },
+            "FILE");
 
     bool json = false;
     std::string showFile;
@@ -107,7 +137,8 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     show->add_option("FILE", showFile, "Intel HEX file; \"-\" reads standard input")->required();
 
     try {
-        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        const std::vector<std::string> kept = WithEmptyValuesKept(arguments, *make);
+        std::vector<std::string> reversed(kept.rbegin(), kept.rend());
         app.parse(reversed);
         if (make->parsed()) {
             RunMakeCommand(makeOptions, out, err);

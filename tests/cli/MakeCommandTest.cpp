@@ -37,7 +37,7 @@ struct MakeCase {
     std::vector<std::string> arguments; // after "make"
     int exitCode;
     std::optional<std::string> dataRecord; // the file written, or none: the old file stays
-    std::string errors{};                  // standard error, whole
+    std::string errors{};                  // standard error, whole; of a usage error a part
 };
 
 class MakeRun : public Make, public testing::WithParamInterface<MakeCase> {};
@@ -55,6 +55,7 @@ TEST_P(MakeRun, Table) {
         EXPECT_TRUE(err.starts_with("vardel-eep: ")) << err;
         EXPECT_NE(err.find(" --help')\n"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(GetParam().errors), std::string::npos) << err;
     } else {
         EXPECT_EQ(err, GetParam().errors);
     }
@@ -167,6 +168,43 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MakeCase{"UnknownOption", {"--z-angle", "1"}, 2, std::nullopt},
                     MakeCase{"MissingValue", {"--x-angle"}, 2, std::nullopt},
                     MakeCase{"StrayArgument", {"config.eep"}, 2, std::nullopt}),
+    test::CaseName());
+
+// "--name=" with nothing after it gives the option the empty text; it never takes the next
+// argument as its value.
+INSTANTIATE_TEST_SUITE_P(
+    EmptyValues, MakeRun,
+    testing::Values(
+        MakeCase{"NumberBeforeAnother",
+                 {"--x-revolutions=", "--x-angle=5"},
+                 1,
+                 std::nullopt,
+                 "vardel-eep: '' ist kein gültiger Integerwert.\n"},
+        MakeCase{"NumberBeforeAValue",
+                 {"--x-acceleration=", "7"},
+                 2,
+                 std::nullopt,
+                 "The following argument was not expected: 7"},
+        MakeCase{"NumberLast",
+                 {"--x-angle=5", "--y-revolutions="},
+                 1,
+                 std::nullopt,
+                 "vardel-eep: '' ist kein gültiger Integerwert.\n"},
+        MakeCase{"TextBeforeAnother",
+                 {"--driver=", "--homing", "x"},
+                 2,
+                 std::nullopt,
+                 "--driver: \"\" picks none of"},
+        MakeCase{"TextLast", {"--x-mode="}, 2, std::nullopt, "--x-mode: \"\" picks"},
+        MakeCase{
+            "Output", {"--output=", "--x-angle", "5"}, 2, std::nullopt, "--output: no file name"},
+        MakeCase{"OutputLast", {"--output="}, 2, std::nullopt, "no file name"},
+        MakeCase{"OutputGivenEmpty", {"-o", ""}, 2, std::nullopt, "no file name"},
+        MakeCase{"AfterTheEndOfOptions",
+                 {"--", "--x-angle="},
+                 2,
+                 std::nullopt,
+                 "The following argument was not expected: --x-angle="}),
     test::CaseName());
 
 TEST_F(Make, ToStandardOutputWritesExactlyTheFileAndNoFile) {
