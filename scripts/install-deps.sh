@@ -5,7 +5,8 @@
 #   test   the tools the tests drive (HEX loaders, X server, linters, package checks)
 #   icons  the converters that render the icon (only when the icon changes)
 #   fuzz   clang and its sanitizer and libFuzzer runtimes
-#   windows  the cross compiler, the test framework's sources and Wine for the Windows edition
+#   windows  the cross compiler, the test framework's sources, Wine and wixl (the MSI) for the
+#            Windows edition
 # Runs apt-get as root, or through sudo for other users.
 set -euo pipefail
 
@@ -14,7 +15,7 @@ declare -A groups=(
     [run]="fonts-wine"
     [icons]="librsvg2-bin icoutils"
     [fuzz]="clang libclang-rt-14-dev"
-    [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
+    [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix wixl binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
     [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
 )
 

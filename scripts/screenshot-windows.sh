@@ -8,5 +8,6 @@ output=$(realpath -m "${1:-docs/screenshot-windows.png}") dpi=${2:-96}
 [[ -f build-windows/windows/Vardel.exe ]] || scripts/build-windows.sh
 python3 tests/windows/window_e2e.py "$PWD/scripts/lib/wine-run.sh" \
     "$PWD/build-windows/windows/Vardel.exe" "$PWD/build-windows/tests/windows/inspector.exe" \
-    ui/Unit1.ui tests/data/list-typing.tsv "$dpi" "$output"
+    "$PWD/build-windows/tests/windows/accessible-names.exe" ui/Unit1.ui tests/data/list-typing.tsv \
+    "$dpi" "$output"
 echo "$output"

@@ -18,6 +18,7 @@ struct TDesignRect {
 struct TControlDesign {
     const wchar_t* Name;
     const wchar_t* Text;                   // caption, entry text or the line buffer's first line
+    const wchar_t* AccessibleName;         // what a screen reader calls an input, else empty
     std::span<const wchar_t* const> Items; // the entries of a list
     TDesignRect Bounds;
     TControlKind Kind;

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the Win32 window's form description, a C++ header, from the Qt Designer form.
 
-Both windows are built from the one form: geometry, captions, items, initial values, visibility
-and tab order come from ui/Unit1.ui. The controls are listed in the order the Win32 window creates
-them, which is its z-order from the top and so its tab order: the tab stops first, in the form's
-tab order, then the other controls in reverse document order (Qt paints later siblings on top,
-Win32 the earlier ones). Usage: FormFromUi.py FORM.ui OUTPUT.h
+Both windows are built from the one form: geometry, captions, items, initial values, visibility,
+accessible names and tab order come from ui/Unit1.ui. The controls are listed in the order the
+Win32 window creates them, which is its z-order from the top and so its tab order: the tab stops
+in the form's tab order, each right after the label that names it (its buddy), since Windows names
+a control by the label just before it; then the other controls in reverse document order (Qt
+paints later siblings on top, Win32 the earlier ones), which puts the frames below everything.
+Usage: FormFromUi.py FORM.ui OUTPUT.h
 """
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -49,6 +51,8 @@ def control(widget):
     items = [item.find("property[@name='text']/string").text for item in widget.findall("item")]
     index = prop(widget, "currentIndex")
     visible = prop(widget, "visible")
+    buddy = prop(widget, "buddy")
+    accessible_name = prop(widget, "accessibleName")
     return {
         "name": widget.get("name"),
         "kind": kind,
@@ -57,7 +61,21 @@ def control(widget):
         "items": items,
         "index": int(index.find("number").text) if index is not None else -1,
         "visible": visible is None or visible.find("bool").text == "true",
+        "buddy": buddy.find("cstring").text if buddy is not None else None,
+        "accessible_name": accessible_name.find("string").text if accessible_name is not None
+        else "",
     }
+
+
+def creation_order(controls, tab_order):
+    """The tab stops, each after its label, then the rest from the last in the form to the first."""
+    labels = {item["buddy"]: name for name, item in controls.items() if item["buddy"]}
+    order = []
+    for name in tab_order:
+        if name in labels:
+            order.append(labels[name])
+        order.append(name)
+    return order + [name for name in reversed(list(controls)) if name not in order]
 
 
 def main(source, output):
@@ -66,7 +84,6 @@ def main(source, output):
     geometry = prop(form, "geometry").find("rect")
     controls = {w.get("name"): control(w) for w in form.findall("widget")}
     tab_order = [stop.text for stop in root.findall("tabstops/tabstop")]
-    others = [name for name in reversed(list(controls)) if name not in tab_order]
 
     lines = [
         "// Generated from ui/Unit1.ui by windows/FormFromUi.py when the form changes: do not edit.",
@@ -85,13 +102,14 @@ def main(source, output):
             lines.append(f"inline constexpr std::array<const wchar_t*, {len(item['items'])}> "
                          f"k{name}Items{{{entries}}};")
     lines += ["", f"inline constexpr std::array<TControlDesign, {len(controls)}> kForm1Controls{{{{"]
-    for order, name in enumerate(tab_order + others):
+    for name in creation_order(controls, tab_order):
         item = controls[name]
         x, y, width, height = item["bounds"]
         items = f"k{name}Items" if item["items"] else "{}"
-        tab = order if name in tab_order else -1
+        tab = tab_order.index(name) if name in tab_order else -1
         lines.append(
-            f"    {{{wide(name)}, {wide(item['text'])}, {items}, {{{x}, {y}, {width}, {height}}}, "
+            f"    {{{wide(name)}, {wide(item['text'])}, {wide(item['accessible_name'])}, {items}, "
+            f"{{{x}, {y}, {width}, {height}}}, "
             f"TControlKind::{item['kind']}, {item['index']}, {tab}, "
             f"{'true' if item['visible'] else 'false'}}},")
     lines += [

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AccessibleName.h"
 #include "Layout.h"
 #include "WindowText.h"
 #include "config/GenerateCommand.h"
@@ -141,7 +142,10 @@ TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
     const RECT frame = FrameFor(ClientSize(dpi_), kStyle, kExStyle, dpi_);
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    lastFocus_ = children_.front().Handle;
+    // The focus starts on the first control in the tab order.
+    lastFocus_ = std::find_if(children_.begin(), children_.end(), [](const TChild& child) {
+                     return child.Design->TabOrder == 0;
+                 })->Handle;
 }
 
 TForm1::~TForm1() {
@@ -164,6 +168,9 @@ HWND TForm1::CreateChild(const TControlDesign& design, int id) {
         }
         SendMessageW(child, CB_SETCURSEL, static_cast<WPARAM>(design.ItemIndex), 0);
         SendMessageW(child, CB_SETMINVISIBLE, kVisibleListEntries, 0);
+    }
+    if (*design.AccessibleName != L'\0') {
+        SetAccessibleName(child, design.AccessibleName);
     }
     return child;
 }
@@ -288,6 +295,11 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        // Moving a control copies its old pixels along, and the labels and frames paint only
+        // their text and lines over what lies there. So the whole client area is painted anew:
+        // the background first, then every control over it.
+        RedrawWindow(handle_, nullptr, nullptr,
+                     RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         return 0;
     }
     case WM_DESTROY:

@@ -2,6 +2,28 @@
 # (both programs are linked statically).
 install(FILES windows/README.txt DESTINATION .)
 
+# The MSI, made by wixl from Vardel.wxs in a folder of the files it packs; the programs are
+# stripped, as in the zip.
+find_program(VARDEL_WIXL wixl REQUIRED)
+set(VARDEL_MSI_STAGE ${PROJECT_BINARY_DIR}/msi-files)
+set(VARDEL_MSI ${PROJECT_BINARY_DIR}/Vardel-${PROJECT_VERSION}-win64.msi)
+set(VARDEL_WXS ${CMAKE_CURRENT_SOURCE_DIR}/windows/Vardel.wxs)
+file(MAKE_DIRECTORY ${VARDEL_MSI_STAGE})
+add_custom_command(
+    OUTPUT ${VARDEL_MSI}
+    COMMAND ${CMAKE_STRIP} -o ${VARDEL_MSI_STAGE}/Vardel.exe $<TARGET_FILE:Vardel>
+    COMMAND ${CMAKE_STRIP} -o ${VARDEL_MSI_STAGE}/vardel-eep.exe $<TARGET_FILE:vardel-eep>
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt
+            ${CMAKE_CURRENT_SOURCE_DIR}/windows/vardel.ico ${VARDEL_MSI_STAGE}
+    COMMAND ${VARDEL_WIXL} -a x64 -D Version=${PROJECT_VERSION} -o ${VARDEL_MSI} ${VARDEL_WXS}
+    WORKING_DIRECTORY ${VARDEL_MSI_STAGE}
+    DEPENDS Vardel vardel-eep ${VARDEL_WXS} windows/README.txt windows/vardel.ico
+    COMMENT "Making the MSI with wixl")
+add_custom_target(msi ALL DEPENDS ${VARDEL_MSI})
+# Where the installer's test finds what it needs.
+set_target_properties(msi PROPERTIES VARDEL_MSI ${VARDEL_MSI} VARDEL_WXS ${VARDEL_WXS}
+    VARDEL_MSI_STAGE ${VARDEL_MSI_STAGE})
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Vardel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -2,7 +2,8 @@
 // prints what it finds as JSON. Commands:
 //   dump [DPI]      the window and every control: class, text, place, styles, items, selection,
 //                   its text's size in the design font at DPI (default: the window's density),
-//                   the tab order and the keyboard focus
+//                   the control before it in z-order, the tab order and the keyboard focus
+//   client          the client area on the screen: left, top, width, height
 //   focus           the control that has the keyboard focus
 //   point ID        the screen point at the middle of a control (of a list: of its edit part)
 //   select ID       selects the whole text of an entry or of a list's edit part
@@ -127,6 +128,17 @@ int FocusedControl(HWND window) {
     return focus != nullptr ? GetDlgCtrlID(focus) : -1;
 }
 
+json ControlId(HWND control) {
+    return control != nullptr ? json(GetDlgCtrlID(control)) : json(nullptr);
+}
+
+json ClientOnScreen(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    return {client.left, client.top, client.right - client.left, client.bottom - client.top};
+}
+
 json Dump(HWND window, UINT fontDpi) {
     RECT client{};
     GetClientRect(window, &client);
@@ -145,6 +157,7 @@ json Dump(HWND window, UINT fontDpi) {
                      {"style", GetWindowLongW(child, GWL_STYLE)},
                      {"exStyle", GetWindowLongW(child, GWL_EXSTYLE)},
                      {"visible", IsWindowVisible(child) != 0},
+                     {"previous", ControlId(GetWindow(child, GW_HWNDPREV))},
                      {"designFontExtent", DesignFontExtent(child, fontDpi)}};
         if (ClassOf(child) == "ComboBox") {
             control["items"] = ListOf(child);
@@ -294,6 +307,8 @@ int wmain(int argc, wchar_t** argv) {
         if (command == L"dump") {
             result = Dump(window, argument.empty() ? GetDpiForWindow(window)
                                                    : static_cast<UINT>(std::stoi(argument)));
+        } else if (command == L"client") {
+            result = ClientOnScreen(window);
         } else if (command == L"focus") {
             result = FocusedControl(window);
         } else if (command == L"point") {

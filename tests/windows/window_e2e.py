@@ -3,8 +3,10 @@
 
 The inspector (a Win32 program of the tests) reads the window; xdotool types, pastes and clicks
 as a user would. The expectations come from the one form description, ui/Unit1.ui, and the list
-typing table the Qt edition's tests type too. Usage:
-  window_e2e.py WINE_RUN VARDEL_EXE INSPECTOR_EXE FORM_UI TYPING_TSV DPI [SCREENSHOT.png]
+typing table the Qt edition's tests type too. ACCESSIBLE_NAMES_EXE makes the window in its own
+process and reads its controls' accessible names there. Usage:
+  window_e2e.py WINE_RUN VARDEL_EXE INSPECTOR_EXE ACCESSIBLE_NAMES_EXE FORM_UI TYPING_TSV DPI
+                [SCREENSHOT.png]
 """
 import json
 import os
@@ -62,26 +64,35 @@ class Form:
         self.size = (int(rect.find("width").text), int(rect.find("height").text))
         self.tab_order = [stop.text for stop in root.findall("tabstops/tabstop")]
         self.widgets = {}
+        self.labels = {}  # the label that names each input
         for widget in form.findall("widget"):
             rect = widget.find("property[@name='geometry']/rect")
             text = widget.find("property[@name='text']/string")
             index = widget.find("property[@name='currentIndex']/number")
+            buddy = widget.find("property[@name='buddy']/cstring")
+            accessible_name = widget.find("property[@name='accessibleName']/string")
             self.widgets[widget.get("name")] = {
                 "class": widget.get("class"),
                 "rect": [int(rect.find(k).text) for k in ("x", "y", "width", "height")],
                 "text": (text.text or "") if text is not None else "",
                 "items": [i.find("property/string").text for i in widget.findall("item")],
                 "index": int(index.text) if index is not None else -1,
+                "accessibleName": accessible_name.text if accessible_name is not None else None,
             }
-        # The window makes its controls in this order, numbered from 100: the tab stops, then
-        # the rest from the last in the form to the first.
-        rest = [name for name in reversed(list(self.widgets)) if name not in self.tab_order]
-        self.ids = {name: 100 + i for i, name in enumerate(self.tab_order + rest)}
+            if buddy is not None:
+                self.labels[buddy.text] = widget.get("name")
+        # The window makes its controls in this order, numbered from 100: the tab stops, each
+        # right after its label, then the rest from the last in the form to the first.
+        order = []
+        for name in self.tab_order:
+            order += [self.labels[name], name] if name in self.labels else [name]
+        order += [name for name in reversed(list(self.widgets)) if name not in order]
+        self.ids = {name: 100 + i for i, name in enumerate(order)}
 
 
 class Session:
     def __init__(self, wine_run, vardel, inspector, dpi):
-        self.wine_run, self.vardel, self.inspector, self.dpi = wine_run, vardel, inspector, dpi
+        self.wine_run, self.vardel, self.inspector = wine_run, vardel, inspector
         self.work = tempfile.mkdtemp(prefix="vardel-wine-")
         self.cwd = os.path.join(self.work, "Prüfstand")
         os.mkdir(self.cwd)
@@ -106,11 +117,21 @@ class Session:
     def inspect(self, *arguments):
         return json.loads(self.run([self.wine_run, self.inspector, *map(str, arguments)]))
 
+    def client_pixels(self):
+        """The client area as the screen shows it: its size and its RGB bytes."""
+        x, y, width, height = self.inspect("client")
+        pixels = subprocess.run(["import", "-window", "root", "-crop",
+                                 f"{width}x{height}+{x}+{y}", "rgb:-"], env=self.env,
+                                check=True, stdout=subprocess.PIPE, timeout=60).stdout
+        return width, height, pixels
+
     def xdotool(self, *arguments):
         self.run(["xdotool", *map(str, arguments)])
 
-    def start(self):
-        self.window = subprocess.Popen([self.wine_run, self.vardel], env=self.env, cwd=self.cwd)
+    def start(self, *command):
+        """Starts Vardel.exe, or the Windows command given, and waits for its window."""
+        self.window = subprocess.Popen([self.wine_run, *(command or [self.vardel])], env=self.env,
+                                       cwd=self.cwd)
         self.inspect("dump")  # waits for the window
         time.sleep(0.5)
 
@@ -199,25 +220,72 @@ def check_layout(form, dump, dpi, window_dpi=None):
             check(control["text"] == widget["text"], f"{name} caption")
         tab_stop = name in form.tab_order
         check(bool(control_style & WS_TABSTOP) == tab_stop, f"{name} tab stop")
+        if name in form.labels:
+            # Windows names a control by the label just before it in z-order.
+            check(control["previous"] == form.ids[form.labels[name]],
+                  f"{name} comes after {control['previous']}, not after its label")
     expected_order = [form.ids[name] for name in form.tab_order if name != "Memo1"]
     check(dump["tabOrder"] == expected_order, f"tab order {dump['tabOrder']}")
     check(dump["focus"] == form.ids[form.tab_order[0]], f"focus at start on {dump['focus']}")
 
 
-def main(wine_run, vardel, inspector, form_path, typing_path, dpi, screenshot=None):
+def differing_pixels(before, after):
+    """The (x, y) of every pixel that differs between two pictures of one size."""
+    width, _, first = before
+    second = after[2]
+    return [(i // 3 % width, i // 3 // width) for i in range(0, len(first), 3)
+            if first[i:i + 3] != second[i:i + 3]]
+
+
+def check_repainted(session, at_start, what):
+    """The client area shows what it showed at the start, but for a blinking caret: a line one
+    or two pixels wide."""
+    def differences():
+        now = session.client_pixels()
+        if now[:2] != at_start[:2]:
+            return f"client area {now[:2]}, at the start {at_start[:2]}"
+        columns = {x for x, _ in differing_pixels(at_start, now)}
+        if len(columns) <= 2 and (not columns or max(columns) - min(columns) <= 1):
+            return None
+        return f"pixels differ from the start in {len(columns)} columns, {sorted(columns)[:8]}…"
+    found = eventually(differences, None)
+    check(found is None, f"{what}: {found}")
+
+
+def check_accessible_names(session, form, accessible_names):
+    """Every input's name, read as a screen reader reads it, is its accessible name."""
+    names = json.loads(session.run([session.wine_run, accessible_names]))
+    for name, widget in form.widgets.items():
+        if widget["accessibleName"] is None:
+            continue
+        control = names.get(str(form.ids[name]), {})
+        check(control.get("name") == widget["accessibleName"],
+              f"{name} is called {control.get('name')!r}")
+        if widget["class"] == "vardel::TComboBox":
+            check(control.get("editName") == widget["accessibleName"],
+                  f"the edit part of {name} is called {control.get('editName')!r}")
+
+
+def main(wine_run, vardel, inspector, accessible_names, form_path, typing_path, dpi,
+         screenshot=None):
     dpi = int(dpi)
     form = Form(form_path)
     ids = form.ids
     session = Session(wine_run, vardel, inspector, dpi)
     try:
+        check_accessible_names(session, form, accessible_names)
         session.start()
         check_layout(form, session.inspect("dump"), dpi)
-        # Moving to a monitor of another density lays the window out anew for it.
+        at_start = session.client_pixels()
+        # Moving to a monitor of another density lays the window out anew for it, and moving
+        # back shows what the window showed before, twice over.
         other = 120 if dpi == 96 else 96
-        session.inspect("dpichanged", other)
-        check_layout(form, session.inspect("dump", other), other, window_dpi=dpi)
-        session.inspect("dpichanged", dpi, other)
-        check_layout(form, session.inspect("dump"), dpi)
+        for trip in (1, 2):
+            session.inspect("dpichanged", other)
+            check_layout(form, session.inspect("dump", other), other, window_dpi=dpi)
+            session.inspect("dpichanged", dpi, other)
+            check_layout(form, session.inspect("dump"), dpi)
+            check_repainted(session, at_start, f"after round trip {trip} to {other} dpi")
         if screenshot:
             session.run(["import", "-window", "root", "-crop",
                          "%dx%d+0+0" % (scaled(216, dpi) + 6, scaled(424, dpi) + 24),
