@@ -3,7 +3,7 @@
 # docs/performance.md come from this script. Usage: bench/run-all.sh [STARTUP_ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh build run test windows
+scripts/install-deps.sh build run test windows web
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON \
     -DVARDEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --parallel
@@ -23,3 +23,6 @@ bench/save-profile.sh build-bench
 echo "== Windows edition: start-up to first frame under Wine (interleaved), sizes and imports"
 scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release
 bench/startup-windows.sh build-bench build-windows "${1:-31}"
+echo "== web edition: navigation to the first paint in headless Chromium (interleaved), size"
+scripts/build-web.sh >/dev/null
+/usr/bin/python3 bench/web/startup-web.py build-web/vardel.html "${1:-31}"

@@ -34,27 +34,14 @@ nlohmann::ordered_json CodeJson(const TValueTable& table, std::int32_t code) {
     return {{"code", code}, {"name", text ? nlohmann::json(*text) : nlohmann::json(nullptr)}};
 }
 
-void WarnAboutValues(const TImageContents& contents, std::ostream& warnings) {
-    const auto checkAcceleration = [&](const char* axis, std::int32_t acceleration) {
-        if (acceleration > kMaxAcceleration) {
-            warnings << "vardel-eep: warning: " << axis << ": the acceleration " << acceleration
-                     << " is above " << kMaxAcceleration << ", which the window never writes\n";
-        }
-    };
-    checkAcceleration("X-Axis", contents.XAcceleration);
-    checkAcceleration("Y-Axis", contents.YAcceleration);
-    if (contents.UnusedFlags != 0) {
-        warnings << "vardel-eep: warning: the flags byte has bits 4 to 6 set ("
-                 << IntToHex(contents.UnusedFlags, 2) << "), which the window never writes\n";
-    }
-}
-
 } // namespace
 
 void ShowConfigImage(const TConfigImage& image, TShowFormat format, std::ostream& out,
                      std::ostream& warnings) {
     const TImageContents contents = DecodeConfigImage(image);
-    WarnAboutValues(contents, warnings);
+    for (const auto& note : UnwrittenValues(contents)) {
+        warnings << "vardel-eep: warning: " << note << '\n';
+    }
     if (format == TShowFormat::Json) {
         const nlohmann::ordered_json json{
             {"marker", image[0]},

@@ -148,8 +148,7 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
                 ShowConfigImage(ReadConfigImage(ReadInput(showFile, in)),
                                 json ? TShowFormat::Json : TShowFormat::Text, out, err);
             } catch (const EHexFormatError& error) {
-                err << "vardel-eep: " << shownName << ":" << error.Line() << ": " << error.Message()
-                    << '\n';
+                err << "vardel-eep: " << error.Describe(shownName) << '\n';
                 return kRefused;
             }
         }

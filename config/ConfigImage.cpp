@@ -1,6 +1,7 @@
 #include "ConfigImage.h"
 
 #include "ValueTables.h"
+#include "platform/IntConversion.h"
 
 namespace vardel {
 namespace {
@@ -62,6 +63,24 @@ TImageContents DecodeConfigImage(const TConfigImage& image) {
         .XAcceleration = 255 - image[5],
         .YAcceleration = 255 - image[6],
     };
+}
+
+std::vector<std::string> UnwrittenValues(const TImageContents& contents) {
+    std::vector<std::string> notes;
+    const auto checkAcceleration = [&notes](const char* axis, std::int32_t acceleration) {
+        if (acceleration > kMaxAcceleration) {
+            notes.push_back(std::string(axis) + ": the acceleration " +
+                            std::to_string(acceleration) + " is above " +
+                            std::to_string(kMaxAcceleration) + ", which the window never writes");
+        }
+    };
+    checkAcceleration("X-Axis", contents.XAcceleration);
+    checkAcceleration("Y-Axis", contents.YAcceleration);
+    if (contents.UnusedFlags != 0) {
+        notes.push_back("the flags byte has bits 4 to 6 set (" + IntToHex(contents.UnusedFlags, 2) +
+                        "), which the window never writes");
+    }
+    return notes;
 }
 
 } // namespace vardel

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vardel {
 
@@ -45,5 +47,9 @@ struct TImageContents {
 };
 
 TImageContents DecodeConfigImage(const TConfigImage& image);
+
+// What the contents hold that the window never writes, one sentence each: an acceleration above
+// its limit, flag bits 4 to 6.
+std::vector<std::string> UnwrittenValues(const TImageContents& contents);
 
 } // namespace vardel

@@ -17,6 +17,10 @@ public:
         : Exception(what)
         , line_(line) {}
     [[nodiscard]] int Line() const { return line_; }
+    // The fault as "FILE:LINE: what", with the file named as given.
+    [[nodiscard]] std::string Describe(std::string_view file) const {
+        return std::string(file) + ":" + std::to_string(line_) + ": " + Message();
+    }
 
 private:
     int line_;

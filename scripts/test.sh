@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suite in the ordinary build, the
-# Windows edition's suite under Wine, the same Linux suite under AddressSanitizer and
+# Windows edition's suite under Wine, the web edition's suite (the core as WebAssembly under node,
+# the page in headless Chromium), the same Linux suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, each fuzz target for a bounded time (FUZZ_SECONDS, default 60), and
 # the window's tests under valgrind memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh build run test fuzz windows
+scripts/install-deps.sh build run test fuzz windows web
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" --timeout 600
+scripts/build-web.sh
+ctest --test-dir build-web --output-on-failure --parallel "$(nproc)" --timeout 600
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 scripts/memcheck.sh build

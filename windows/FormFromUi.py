@@ -9,17 +9,11 @@ a control by the label just before it; then the other controls in reverse docume
 paints later siblings on top, Win32 the earlier ones), which puts the frames below everything.
 Usage: FormFromUi.py FORM.ui OUTPUT.h
 """
+import os
 import sys
-import xml.etree.ElementTree as ElementTree
 
-KINDS = {
-    "QFrame": "Bevel",
-    "vardel::TLabel": "Label",
-    "vardel::TComboBox": "ComboBox",
-    "vardel::TEdit": "Edit",
-    "QPushButton": "Button",
-    "vardel::TMemo": "Memo",
-}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
+from UiForm import read_form  # noqa: E402
 
 
 def wide(text):
@@ -35,41 +29,9 @@ def wide(text):
     return 'L"' + "".join(out) + '"'
 
 
-def prop(widget, name):
-    return widget.find(f"property[@name='{name}']")
-
-
-def control(widget):
-    kind = KINDS[widget.get("class")]
-    rect = prop(widget, "geometry").find("rect")
-    x, y, width, height = (int(rect.find(tag).text) for tag in ("x", "y", "width", "height"))
-    text = ""
-    for name in ("text", "plainText"):
-        found = prop(widget, name)
-        if found is not None:
-            text = found.find("string").text or ""
-    items = [item.find("property[@name='text']/string").text for item in widget.findall("item")]
-    index = prop(widget, "currentIndex")
-    visible = prop(widget, "visible")
-    buddy = prop(widget, "buddy")
-    accessible_name = prop(widget, "accessibleName")
-    return {
-        "name": widget.get("name"),
-        "kind": kind,
-        "bounds": (x, y, width, height),
-        "text": text,
-        "items": items,
-        "index": int(index.find("number").text) if index is not None else -1,
-        "visible": visible is None or visible.find("bool").text == "true",
-        "buddy": buddy.find("cstring").text if buddy is not None else None,
-        "accessible_name": accessible_name.find("string").text if accessible_name is not None
-        else "",
-    }
-
-
 def creation_order(controls, tab_order):
     """The tab stops, each after its label, then the rest from the last in the form to the first."""
-    labels = {item["buddy"]: name for name, item in controls.items() if item["buddy"]}
+    labels = {item.buddy: name for name, item in controls.items() if item.buddy}
     order = []
     for name in tab_order:
         if name in labels:
@@ -79,12 +41,8 @@ def creation_order(controls, tab_order):
 
 
 def main(source, output):
-    root = ElementTree.parse(source).getroot()
-    form = root.find("widget")
-    geometry = prop(form, "geometry").find("rect")
-    controls = {w.get("name"): control(w) for w in form.findall("widget")}
-    tab_order = [stop.text for stop in root.findall("tabstops/tabstop")]
-
+    form = read_form(source)
+    controls, tab_order = form.controls, form.tab_order
     lines = [
         "// Generated from ui/Unit1.ui by windows/FormFromUi.py when the form changes: do not edit.",
         "#pragma once",
@@ -97,28 +55,28 @@ def main(source, output):
         "",
     ]
     for name, item in controls.items():
-        if item["items"]:
-            entries = ", ".join(wide(text) for text in item["items"])
-            lines.append(f"inline constexpr std::array<const wchar_t*, {len(item['items'])}> "
+        if item.items:
+            entries = ", ".join(wide(text) for text in item.items)
+            lines.append(f"inline constexpr std::array<const wchar_t*, {len(item.items)}> "
                          f"k{name}Items{{{entries}}};")
     lines += ["", f"inline constexpr std::array<TControlDesign, {len(controls)}> kForm1Controls{{{{"]
     for name in creation_order(controls, tab_order):
         item = controls[name]
-        x, y, width, height = item["bounds"]
-        items = f"k{name}Items" if item["items"] else "{}"
+        x, y, width, height = item.bounds
+        items = f"k{name}Items" if item.items else "{}"
         tab = tab_order.index(name) if name in tab_order else -1
         lines.append(
-            f"    {{{wide(name)}, {wide(item['text'])}, {wide(item['accessible_name'])}, {items}, "
+            f"    {{{wide(name)}, {wide(item.text)}, {wide(item.accessible_name)}, {items}, "
             f"{{{x}, {y}, {width}, {height}}}, "
-            f"TControlKind::{item['kind']}, {item['index']}, {tab}, "
-            f"{'true' if item['visible'] else 'false'}}},")
+            f"TControlKind::{item.kind}, {item.index}, {tab}, "
+            f"{'true' if item.visible else 'false'}}},")
     lines += [
         "}};",
         "",
         "inline constexpr TFormDesign kForm1Design{",
-        f"    {wide(prop(form, 'windowTitle').find('string').text)},",
-        f"    {geometry.find('width').text},",
-        f"    {geometry.find('height').text},",
+        f"    {wide(form.caption)},",
+        f"    {form.width},",
+        f"    {form.height},",
         "    kForm1Controls,",
         "};",
         "",

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <vector>
 
@@ -63,6 +66,27 @@ struct LoaderCase {
     std::function<void(TControllerSettings&)> change; // applied to the initial settings
 };
 
+// A file another front-end made (the web page's download): VARDEL_LOADER_FILE names it and
+// VARDEL_LOADER_IMAGE gives the 8 bytes it must load, as 16 hex digits. Skipped without them.
+struct TExternalFile {
+    fs::path File;
+    TConfigImage Image{};
+};
+
+std::optional<TExternalFile> ExternalFile() {
+    const char* file = std::getenv("VARDEL_LOADER_FILE");   // NOLINT(concurrency-mt-unsafe)
+    const char* image = std::getenv("VARDEL_LOADER_IMAGE"); // NOLINT(concurrency-mt-unsafe)
+    if (file == nullptr || image == nullptr || std::string_view(image).size() != 16) {
+        return std::nullopt;
+    }
+    TExternalFile external{file};
+    for (std::size_t i = 0; i < external.Image.size(); ++i) {
+        external.Image.at(i) =
+            static_cast<std::uint8_t>(std::stoi(std::string(image + 2 * i, 2), nullptr, 16));
+    }
+    return external;
+}
+
 class Loader : public testing::TestWithParam<LoaderCase> {
 protected:
     test::TempDir dir;
@@ -70,6 +94,15 @@ protected:
     TConfigImage image{};
 
     void SetUp() override {
+        if (!GetParam().change) {
+            const auto external = ExternalFile();
+            if (!external) {
+                GTEST_SKIP() << "no VARDEL_LOADER_FILE and VARDEL_LOADER_IMAGE";
+            }
+            file = external->File;
+            image = external->Image;
+            return;
+        }
         auto settings = test::InitialSettings();
         GetParam().change(settings);
         image = BuildConfigImage(settings);
@@ -143,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Loader,
                                                         s.Y.Acceleration = 220;
                                                         s.ResolutionIndex = 0;
                                                     }}),
+                         test::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Made, Loader, testing::Values(LoaderCase{"Elsewhere", nullptr}),
                          test::CaseName());
 
 // A board's EEPROM read back by avrdude as Intel HEX (all 1024 bytes, in its own record layout)

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the web edition into build-web/ with emscripten: vardel.html, one self-contained page,
+# and the core's test suites as WebAssembly for node.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh web
+# emscripten's optimiser runs on node and needs Debian's acorn module, which the node on PATH
+# may not find by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DVARDEL_WARNINGS_AS_ERRORS=ON -DVARDEL_BUILD_GUI=OFF "$@" >/dev/null
+cmake --build build-web --parallel
+echo "$PWD/build-web/vardel.html"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Takes a picture of the real page in headless Chromium while its end-to-end test runs:
+# screenshot-web.sh [OUTPUT.png] (default docs/screenshot-web.png). Builds first if needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=$(realpath -m "${1:-docs/screenshot-web.png}")
+[[ -f build-web/vardel.html ]] || scripts/build-web.sh
+[[ -x build/tests/loaders/loader_tests ]] || scripts/build.sh
+/usr/bin/python3 tests/web/page_e2e.py build-web/vardel.html ui/Unit1.ui \
+    tests/data/list-typing.tsv build/tests/loaders/loader_tests build/cli/vardel-eep "$output"
+echo "$output"

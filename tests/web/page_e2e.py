@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""The real page, build-web/vardel.html, in headless Chromium, used as a person would.
+
+The expectations come from the one form description, ui/Unit1.ui, the list typing table the other
+editions are typed with, the downloaded file as real HEX loaders read it (LOADER_TESTS, the
+native build's loader suite, on that file) and what `vardel-eep show` says of the same files.
+Usage: page_e2e.py PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP [SCREENSHOT.png]
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+from selenium.webdriver.common.keys import Keys
+
+from browser import Browser
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
+from UiForm import read_form  # noqa: E402
+
+failures = []
+KEYS = {"\b": Keys.BACKSPACE, "\x7f": Keys.DELETE, "\n": Keys.RETURN}
+CLAMPED_FILE = b":080000000101900190E09B80DA\r\n:00000001FF\r\n"
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, file=sys.stderr)
+
+
+def text_field(name):
+    """The id of the element that takes a control's text: a list's field sits inside it."""
+    return name + "-text" if name.startswith("ComboBox") else name
+
+
+def control_of(browser):
+    """The control that has the focus, by its form name."""
+    return browser.script("const e = document.activeElement;"
+                          "return (e.closest('.combo') || e).id;")
+
+
+def focus_and_select(browser, name):
+    browser.script("const e = document.getElementById(arguments[0]); e.focus(); e.select();",
+                   text_field(name))
+
+
+def list_state(browser, name):
+    """What a screen reader sees of a list: the selected entry's index, the text and the part of
+    it that is selected."""
+    return browser.script("""
+        const root = document.getElementById(arguments[0]);
+        const input = root.querySelector('input');
+        const options = [...root.querySelectorAll('[role=option]')];
+        return {index: options.findIndex(o => o.getAttribute('aria-selected') === 'true'),
+                text: input.value,
+                selected: input.value.substring(input.selectionStart, input.selectionEnd)};""",
+                          name)
+
+
+def paste(browser, name, text):
+    """A paste through the real clipboard: the text goes on it, then Ctrl+V."""
+    browser.driver.execute_async_script(
+        "navigator.clipboard.writeText(arguments[0]).then(arguments[1], arguments[1]);", text)
+    focus_and_select(browser, name)
+    for kind in ("rawKeyDown", "keyUp"):
+        browser.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "key": "v", "code": "KeyV", "windowsVirtualKeyCode": 86,
+            "modifiers": 2, "commands": ["paste"] if kind == "rawKeyDown" else []})
+
+
+def check_layout(browser, form, scale):
+    check(browser.script("return window.devicePixelRatio") == scale, f"device scale {scale}")
+    origin = browser.script("return document.getElementById('TForm1').getBoundingClientRect()"
+                            ".toJSON()")
+    check([origin["width"], origin["height"]] == [form.width, form.height],
+          f"the form is {origin['width']} x {origin['height']} at scale {scale}")
+    for control in form.controls.values():
+        if not control.visible:
+            check(browser.script("return document.getElementById(arguments[0])",
+                                 control.name) is None, f"{control.name} is on the page")
+            continue
+        rect = browser.script("const r = document.getElementById(arguments[0])"
+                              ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height];",
+                              control.name)
+        # Layout at a fractional device scale leaves a few millionths of a pixel.
+        rect = [round(value, 2) for value in rect]
+        place = [round(rect[0] - origin["x"], 2), round(rect[1] - origin["y"], 2)]
+        left, top, width, height = control.bounds
+        check(place == [left, top], f"{control.name} at {place} at scale {scale}")
+        if control.kind == "Label":
+            check(rect[2] >= width and rect[3] == height,
+                  f"{control.name} is {rect[2:]}, at least {[width, height]} at scale {scale}")
+        else:
+            check(rect[2:] == [width, height], f"{control.name} is {rect[2:]} at scale {scale}")
+
+
+def check_names_and_order(browser, form):
+    focus = browser.script("return document.activeElement.id")
+    check(focus == text_field(form.tab_order[0]), f"the focus starts on {focus}")
+    for control in form.controls.values():
+        if control.accessible_name:
+            name = browser.element(text_field(control.name)).accessible_name
+            check(name == control.accessible_name, f"{control.name} is called {name!r}")
+    expected = [name for name in form.tab_order if form.controls[name].visible]
+    order = [control_of(browser)]
+    body = browser.driver.switch_to.active_element
+    for _ in expected[1:]:
+        body.send_keys(Keys.TAB)
+        body = browser.driver.switch_to.active_element
+        order.append(control_of(browser))
+    check(order == expected, f"tab order {order}")
+
+
+def check_typing(browser, typing_path):
+    with open(typing_path, encoding="utf-8") as table:
+        rows = [line.rstrip("\n").split("\t") for line in table if not line.startswith("#")]
+    for case, name, keys, index, text, selected in rows:
+        keys = keys.replace("\\b", "\b").replace("\\x7f", "\x7f").replace("\\n", "\n")
+        focus_and_select(browser, name)
+        field = browser.driver.switch_to.active_element
+        for key in keys:
+            field.send_keys(KEYS.get(key, key))
+        state = list_state(browser, name)
+        expected = {"index": int(index), "text": text, "selected": selected}
+        check(state == expected, f"typing {case!r}: {state}")
+        browser.open()  # each case on a fresh page
+
+
+def check_entries_and_button(browser, loader_tests):
+    focus_and_select(browser, "Edit2")
+    browser.driver.switch_to.active_element.send_keys("3a6-1")  # the letter and minus refused
+    check(browser.element("Edit2").get_attribute("value") == "361", "Edit2 took only digits")
+    for pasted in (" 42", "-5", "abc", "$1F"):  # a paste is not filtered
+        paste(browser, "Edit3", pasted)
+        value = browser.wait_for(
+            lambda: browser.element("Edit3").get_attribute("value") == pasted and pasted)
+        check(value == pasted, f"Edit3 after pasting {pasted!r}: "
+                               f"{browser.element('Edit3').get_attribute('value')!r}")
+    # Enter and Esc press nothing.
+    browser.driver.switch_to.active_element.send_keys(Keys.RETURN, Keys.ESCAPE)
+    check(browser.downloaded("config.eep", 1) is None, "Enter or Esc pressed the button")
+
+    browser.element("Button1").click()
+    downloaded = browser.downloaded("config.eep")
+    check(downloaded is not None, "config.eep downloaded")
+    if downloaded:
+        with open(downloaded, "rb") as file:
+            check(file.read() == CLAMPED_FILE, "config.eep after clamping 361 and pasting $1F")
+        loaders = subprocess.run([loader_tests, "--gtest_filter=Made/*"], capture_output=True,
+                                 env=dict(os.environ, VARDEL_LOADER_FILE=downloaded,
+                                          VARDEL_LOADER_IMAGE="0101900190E09B80"))
+        output = loaders.stdout.decode()
+        check(loaders.returncode == 0 and "[  PASSED  ] 3 tests" in output,
+              "objcopy, srec_cat and avrdude load the download: " + output[-400:])
+        os.remove(downloaded)
+    check(browser.element("Edit2").get_attribute("value") == "360", "Edit2 clamped to 360")
+    colour = "return getComputedStyle(document.getElementById(arguments[0])).backgroundColor"
+    check(browser.script(colour, "Edit2") == "rgb(255, 0, 0)", "Edit2 is pure red")
+    check(browser.script(colour, "Edit3") != "rgb(255, 0, 0)", "Edit3 is not red")
+    return colour
+
+
+def check_error_dialog(browser, colour, screenshot_dir):
+    focus_and_select(browser, "Edit1")
+    browser.driver.switch_to.active_element.send_keys(Keys.BACKSPACE)
+    browser.element("Button1").click()
+    dialog = browser.script("""
+        const d = document.getElementById('ErrorDialog');
+        return {open: d.open, modal: d.matches(':modal'),
+                caption: document.getElementById('ErrorCaption').textContent,
+                text: document.getElementById('ErrorText').textContent,
+                stop: d.querySelector('svg.stop circle').getAttribute('fill'),
+                buttons: [...d.querySelectorAll('button')].map(b => b.textContent)};""")
+    check(dialog == {"open": True, "modal": True, "caption": "Vardel",
+                     "text": "'' ist kein gültiger Integerwert.", "stop": "#d00000",
+                     "buttons": ["OK"]}, f"the error dialog: {dialog}")
+    if screenshot_dir:
+        browser.driver.save_screenshot(os.path.join(screenshot_dir, "web-dialog.png"))
+    check(browser.script(colour, "Edit2") != "rgb(255, 0, 0)",
+          "Edit2 is back to normal on the next run")
+    browser.element("ErrorOk").click()
+    check(not browser.script("return document.getElementById('ErrorDialog').open"),
+          "OK closes the dialog")
+    check(browser.script("return document.getElementById('TForm1')"
+                         ".contains(document.activeElement)"), "the focus is back in the form")
+    check(browser.downloaded("config.eep", 1) is None, "nothing downloaded after the error")
+
+
+def check_preview(browser):
+    preview = lambda: browser.element("Preview").text  # noqa: E731
+    check("400 steps, acceleration 100 (stored 9B)" in preview(), f"preview at start {preview()}")
+    check(":0800000001019001909B9B801F" in preview(), "the data line in the preview")
+    focus_and_select(browser, "Edit6")
+    browser.driver.switch_to.active_element.send_keys("500")
+    check("acceleration 220 (stored 23)" in preview(), f"preview of a clamp: {preview()}")
+    check(browser.element("Edit6").get_attribute("value") == "500", "the preview clamped Edit6")
+    colour = "return getComputedStyle(document.getElementById('Edit6')).backgroundColor"
+    check(browser.script(colour) != "rgb(255, 0, 0)", "the preview coloured Edit6")
+    paste(browser, "Edit1", "abc")
+    browser.wait_for(lambda: "abc" in preview())
+    check(preview() == "'abc' ist kein gültiger Integerwert.", f"preview refused: {preview()}")
+    focus_and_select(browser, "ComboBox1")
+    browser.driver.switch_to.active_element.send_keys("stp")
+    paste(browser, "Edit1", "3")
+    check("STP/DIR [A4988] (code 2)" in preview(), f"preview after choosing a driver {preview()}")
+    # 3 revolutions and 360 degrees at 1.8 degrees, half step.
+    check("1600 steps, acceleration 100" in preview(), f"preview of the revolutions {preview()}")
+
+
+def show_file(browser, path):
+    document = browser.driver.execute_cdp_cmd("DOM.getDocument", {})
+    node = browser.driver.execute_cdp_cmd("DOM.querySelector", {
+        "nodeId": document["root"]["nodeId"], "selector": "#FileInput"})
+    browser.driver.execute_cdp_cmd("DOM.setFileInputFiles", {"files": [path],
+                                                             "nodeId": node["nodeId"]})
+    return browser.wait_for(lambda: browser.element("FileView").text)
+
+
+def check_files(browser, vardel_eep, work):
+    # A whole EEPROM read back, as avrdude writes it: 32 bytes a record, the image first.
+    image = bytes.fromhex("01320001909B9B86") + b"\xFF" * (1024 - 8)
+    lines = []
+    for address in range(0, 1024, 32):
+        record = bytes([32, address >> 8, address & 0xFF, 0]) + image[address:address + 32]
+        lines.append(":" + record.hex().upper() + "%02X" % (-sum(record) & 0xFF))
+    readback = os.path.join(work, "board.hex")
+    with open(readback, "w", newline="") as file:
+        file.write("\n".join(lines + [":00000001FF"]) + "\n")
+    view = show_file(browser, readback)
+    for expected in ("board.hex", "STP/DIR [A4988] (code 2)", "X axis first (code 1)",
+                     "16 bit (code 1)", "12800 steps, acceleration 100 (stored 9B)",
+                     "01 32 00 01 90 9B 9B 86"):
+        check(expected in view, f"the read-back shows {expected!r}: {view}")
+
+    malformed = os.path.join(work, "broken.eep")
+    with open(malformed, "w", newline="") as file:
+        file.write(":0800000001019001909B9B801F\r\n:00000001FE\r\n")
+    view = show_file(browser, malformed)
+    shown = subprocess.run([vardel_eep, "show", malformed], capture_output=True, text=True)
+    expected = shown.stderr.strip().replace("vardel-eep: ", "", 1).replace(malformed,
+                                                                           "broken.eep")
+    check(shown.returncode == 1 and view == expected,
+          f"the malformed file: {view!r}, vardel-eep says {expected!r}")
+
+    large = os.path.join(work, "large.hex")
+    with open(large, "wb") as file:
+        file.truncate(1024 * 1024 + 1)
+    view = show_file(browser, large)
+    check(view.startswith("large.hex: the file is larger than 1 MiB"), f"a large file: {view}")
+
+
+def main(page, form_path, typing_path, loader_tests, vardel_eep, screenshot=None):
+    form = read_form(form_path)
+    page_dir = os.path.dirname(os.path.abspath(page))
+    work = tempfile.mkdtemp(prefix="vardel-web-")
+    for scale in (1, 1.25):
+        browser = Browser(page_dir, scale)
+        try:
+            browser.open(os.path.basename(page))
+            if screenshot and scale == 1:
+                browser.driver.save_screenshot(screenshot)
+            check_layout(browser, form, scale)
+            check_names_and_order(browser, form)
+            if scale == 1:
+                browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                    "origin": browser.origin,
+                    "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+                check_typing(browser, typing_path)
+                colour = check_entries_and_button(browser, loader_tests)
+                check_error_dialog(browser, colour, os.path.dirname(screenshot or "") or None)
+                browser.open(os.path.basename(page))
+                check_preview(browser)
+                check_files(browser, vardel_eep, work)
+            requests = [url for url in browser.network_requests() if url != browser.page_url]
+            check(requests == [], f"network requests at scale {scale}: {requests}")
+            errors = browser.console_errors()
+            check(errors == [], f"console errors: {errors}")
+        finally:
+            browser.quit()
+    if failures:
+        print(f"{len(failures)} checks of the page failed", file=sys.stderr)
+        return 1
+    print("the page in Chromium: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))

@@ -1,0 +1,114 @@
+// What the page calls of the core: the Generate command up to the save, over the page's own
+// controls, and the reader that shows what a configuration file holds.
+#include "PageControls.h"
+#include "config/GenerateCommand.h"
+#include "config/HexReader.h"
+#include "config/ValueTables.h"
+#include "platform/ApplicationText.h"
+
+#include <emscripten/bind.h>
+
+namespace vardel::web {
+namespace {
+
+using emscripten::val;
+
+struct TPageAxis {
+    TPageList FullStep;
+    TPageList StepMode;
+    TPageEntry Revolutions;
+    TPageEntry Angle;
+    TPageEntry Acceleration;
+
+    TPageAxis(const val& form, const char* fullStep, const char* stepMode, const char* revolutions,
+              const char* angle, const char* acceleration)
+        : FullStep(form, fullStep)
+        , StepMode(form, stepMode)
+        , Revolutions(form, revolutions)
+        , Angle(form, angle)
+        , Acceleration(form, acceleration) {}
+
+    TAxisControls Controls() { return {FullStep, StepMode, Revolutions, Angle, Acceleration}; }
+};
+
+val Outcome(bool ok, const char* field, const std::string& text) {
+    val outcome = val::object();
+    outcome.set("ok", ok);
+    outcome.set(field, text);
+    return outcome;
+}
+
+// Runs the command on the page's controls: {ok: true, file} with the file's text, or {ok: false,
+// message} with the message as a message box shows it. What the command changed before an error
+// stays changed.
+val Generate(const val& form) {
+    TPageList driver(form, "ComboBox1");
+    TPageList homing(form, "ComboBox2");
+    TPageList resolution(form, "ComboBox3");
+    TPageAxis x(form, "ComboBox4", "ComboBox5", "Edit1", "Edit2", "Edit3");
+    TPageAxis y(form, "ComboBox6", "ComboBox7", "Edit4", "Edit5", "Edit6");
+    TStringList lines;
+    try {
+        FillLineBuffer({driver, homing, resolution, x.Controls(), y.Controls(), lines});
+    } catch (...) {
+        const auto message = MessageToShow(std::current_exception());
+        return Outcome(false, "message", message ? ShownErrorText(*message) : std::string());
+    }
+    return Outcome(true, "file", lines.Text());
+}
+
+// A list code with its entry's text, or null for a code no entry has.
+val Code(const TValueTable& table, std::int32_t code) {
+    val entry = val::object();
+    entry.set("code", code);
+    const auto text = table.TextOf(code);
+    entry.set("name", text ? val(std::string(*text)) : val::null());
+    return entry;
+}
+
+val Axis(std::int32_t steps, std::int32_t acceleration) {
+    val axis = val::object();
+    axis.set("steps", steps);
+    axis.set("acceleration", acceleration);
+    return axis;
+}
+
+// What an Intel HEX file holds, read as `vardel-eep show` reads it: {ok: true, driver, homing,
+// resolution, x, y, bytes, notes}, the notes naming what the window never writes; or {ok: false,
+// message} with the fault and its line, as "NAME:LINE: what".
+val ShowFile(const std::string& name, const std::string& bytes) {
+    TConfigImage image{};
+    try {
+        image = ReadConfigImage(bytes);
+    } catch (const EHexFormatError& error) {
+        return Outcome(false, "message", error.Describe(name));
+    }
+    const TImageContents contents = DecodeConfigImage(image);
+    val shown = val::object();
+    shown.set("ok", true);
+    shown.set("driver", Code(kDriverTable, contents.DriverCode));
+    shown.set("homing", Code(kHomingTable, contents.HomingCode));
+    shown.set("resolution", Code(kResolutionTable, contents.ResolutionBit));
+    shown.set("x", Axis(contents.XSteps, contents.XAcceleration));
+    shown.set("y", Axis(contents.YSteps, contents.YAcceleration));
+    val imageBytes = val::array();
+    for (const auto byte : image) {
+        imageBytes.call<void>("push", byte);
+    }
+    shown.set("bytes", imageBytes);
+    val notes = val::array();
+    for (const auto& note : UnwrittenValues(contents)) {
+        notes.call<void>("push", note);
+    }
+    shown.set("notes", notes);
+    return shown;
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(vardel) {
+    emscripten::function("generate", &Generate);
+    emscripten::function("showFile", &ShowFile);
+}
+
+} // namespace vardel::web

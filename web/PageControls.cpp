@@ -1,0 +1,21 @@
+#include "PageControls.h"
+
+namespace vardel::web {
+
+std::string TPageEntry::Text() const {
+    return form_.call<std::string>("text", name_);
+}
+
+void TPageEntry::SetText(const std::string& text) {
+    form_.call<void>("setText", name_, text);
+}
+
+void TPageEntry::SetColor(TColor color) {
+    form_.call<void>("setColor", name_, color == TColor::clRed);
+}
+
+std::int32_t TPageList::ItemIndex() const {
+    return form_.call<std::int32_t>("itemIndex", name_);
+}
+
+} // namespace vardel::web

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Writes the web edition, one self-contained page, from the Qt Designer form.
+
+The page's form is made from ui/Unit1.ui, as the Win32 window's is: every control at its design
+place and size, with its caption, entries, initial value, accessible name and the tab order.
+Into the page go its style sheet, the core (the emscripten glue with its WebAssembly, which the
+page hands to it, so nothing is fetched) and the page's script. The Content-Security-Policy
+allows exactly those scripts and styles by their hashes, and no connection of any kind.
+Usage: PageFromUi.py FORM.ui CORE.js OUTPUT.html TEMPLATE.html.in PAGE.css PAGE.js
+"""
+import base64
+import hashlib
+import html
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
+from UiForm import read_form  # noqa: E402
+
+
+def attribute(text):
+    return html.escape(text, quote=True)
+
+
+def control_html(control, first_input):
+    """The markup of one control; the id is on its outermost element."""
+    name, kind = control.name, control.kind
+    if kind == "Bevel":
+        return f'<div id="{name}" class="bevel"></div>'
+    if kind == "Label":
+        if control.buddy:
+            target = control.buddy + ("-text" if control.buddy.startswith("ComboBox") else "")
+            return f'<label id="{name}" class="label" for="{target}">{html.escape(control.text)}</label>'
+        return f'<span id="{name}" class="label">{html.escape(control.text)}</span>'
+    if kind == "Button":
+        return f'<button id="{name}" type="button">{html.escape(control.text)}</button>'
+    focus = " autofocus" if name == first_input else ""
+    label = attribute(control.accessible_name)
+    if kind == "Edit":
+        return (f'<input id="{name}" class="entry" type="text" inputmode="numeric" '
+                f'autocomplete="off" spellcheck="false" aria-label="{label}" '
+                f'value="{attribute(control.text)}"{focus}>')
+    if kind == "ComboBox":
+        options = "".join(
+            f'<li id="{name}-{i}" role="option" aria-selected="{"true" if i == control.index else "false"}">'
+            f"{html.escape(item)}</li>" for i, item in enumerate(control.items))
+        return (f'<div id="{name}" class="combo" data-index="{control.index}">'
+                f'<input id="{name}-text" type="text" role="combobox" aria-label="{label}" '
+                f'aria-autocomplete="inline" aria-expanded="false" aria-controls="{name}-list" '
+                f'autocomplete="off" spellcheck="false" '
+                f'value="{attribute(control.items[control.index])}"{focus}>'
+                f'<button type="button" class="drop" tabindex="-1" aria-label="{label} entries" '
+                f'aria-controls="{name}-list" aria-expanded="false"></button>'
+                f'<ul id="{name}-list" role="listbox" aria-label="{label}" hidden>{options}</ul>'
+                "</div>")
+    return ""  # the hidden line buffer has no place on the page
+
+
+def main(form_path, core_path, output, template_path, css_path, script_path):
+    form = read_form(form_path)
+    controls = form.controls
+    shown = [c for c in controls.values() if c.visible]
+    inputs = [controls[name] for name in form.tab_order if controls[name].visible]
+    first_input = inputs[0].name
+    # Frames first and inputs last, each group in its order, so that later ones lie on top and
+    # the document order is the tab order.
+    ordered = ([c for c in shown if c.kind == "Bevel"] + [c for c in shown if c.kind == "Label"] +
+               inputs)
+    markup = "\n".join(control_html(c, first_input) for c in ordered)
+
+    with open(css_path, encoding="utf-8") as css:
+        style = css.read()
+    style += f"#TForm1{{width:{form.width}px;height:{form.height}px}}\n"
+    for c in shown:
+        left, top, width, height = c.bounds
+        if c.kind == "Label":
+            # A label grows to show its whole caption.
+            style += f"#{c.name}{{left:{left}px;top:{top}px;min-width:{width}px;height:{height}px}}\n"
+        else:
+            style += f"#{c.name}{{left:{left}px;top:{top}px;width:{width}px;height:{height}px}}\n"
+
+    with open(core_path, encoding="utf-8") as core:
+        glue = core.read()
+    wasm_path = os.path.splitext(core_path)[0] + ".wasm"
+    with open(wasm_path, "rb") as wasm:
+        wasm_text = base64.b64encode(wasm.read()).decode("ascii")
+    core_script = f'{glue}\nconst vardelCoreWasm="{wasm_text}";\n'
+    with open(script_path, encoding="utf-8") as script:
+        page_script = script.read()
+
+    def digest(text):
+        return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
+
+    csp = (f"default-src 'none'; script-src {digest(core_script)} {digest(page_script)} "
+           f"'wasm-unsafe-eval'; style-src {digest(style)}; base-uri 'none'; form-action 'none'")
+    with open(template_path, encoding="utf-8") as template:
+        page = template.read()
+    for key, value in (("@CSP@", csp), ("@CAPTION@", html.escape(form.caption)),
+                       ("@STYLE@", style), ("@FORM@", markup), ("@CORE@", core_script),
+                       ("@PAGE@", page_script)):
+        page = page.replace(key, value)
+    with open(output, "w", encoding="utf-8") as out:
+        out.write(page)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
