@@ -4,6 +4,7 @@
 
 #include <emscripten/val.h>
 #include <string>
+#include <utility>
 
 namespace vardel::web {
 

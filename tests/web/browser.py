@@ -29,6 +29,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class Browser:
     def __init__(self, page_dir, scale=1, width=760, height=640):
+        self.page_dir = os.path.abspath(page_dir)
         self.work = tempfile.mkdtemp(prefix="vardel-chromium-")
         self.downloads = os.path.join(self.work, "downloads")
         os.mkdir(self.downloads)
@@ -52,8 +53,10 @@ class Browser:
                                     {"behavior": "allow", "downloadPath": self.downloads})
         self.requests = []
 
-    def open(self, name="vardel.html"):
-        self.page_url = f"{self.origin}/{name}"
+    def open(self, name="vardel.html", from_disk=False):
+        """Opens the page from the server, or from_disk as a file:// address."""
+        self.page_url = (f"file://{self.page_dir}/{name}" if from_disk
+                         else f"{self.origin}/{name}")
         self.driver.get(self.page_url)
         self.wait_for(lambda: self.script("return document.body.dataset.ready === 'true'"))
 

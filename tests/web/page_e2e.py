@@ -109,6 +109,12 @@ def check_names_and_order(browser, form):
         body.send_keys(Keys.TAB)
         body = browser.driver.switch_to.active_element
         order.append(control_of(browser))
+        # Entering a list or an entry with the keyboard selects its whole text.
+        selection = browser.script("const e = document.activeElement; return e.tagName ==="
+                                   " 'INPUT' ? [e.selectionStart, e.selectionEnd, e.value.length]"
+                                   " : null")
+        check(selection is None or selection == [0, selection[2], selection[2]],
+              f"{order[-1]} entered by Tab selects {selection}")
     check(order == expected, f"tab order {order}")
 
 
@@ -162,6 +168,7 @@ def check_entries_and_button(browser, loader_tests):
 
 
 def check_error_dialog(browser, colour, screenshot_dir):
+    paste(browser, "Edit5", "999")
     focus_and_select(browser, "Edit1")
     browser.driver.switch_to.active_element.send_keys(Keys.BACKSPACE)
     browser.element("Button1").click()
@@ -179,6 +186,9 @@ def check_error_dialog(browser, colour, screenshot_dir):
         browser.driver.save_screenshot(os.path.join(screenshot_dir, "web-dialog.png"))
     check(browser.script(colour, "Edit2") != "rgb(255, 0, 0)",
           "Edit2 is back to normal on the next run")
+    # The clamp made before the error stays.
+    check(browser.element("Edit5").get_attribute("value") == "360" and
+          browser.script(colour, "Edit5") == "rgb(255, 0, 0)", "Edit5 clamped before the error")
     browser.element("ErrorOk").click()
     check(not browser.script("return document.getElementById('ErrorDialog').open"),
           "OK closes the dialog")
@@ -217,7 +227,25 @@ def show_file(browser, path):
     return browser.wait_for(lambda: browser.element("FileView").text)
 
 
+def drop_file(browser, path):
+    """A file dragged onto the panel and dropped there."""
+    x, y = browser.script("const r = document.getElementById('Panel').getBoundingClientRect();"
+                          "return [r.x + 20, r.y + 20];")
+    data = {"items": [], "files": [path], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        browser.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                       {"type": kind, "x": x, "y": y, "data": data})
+    return browser.wait_for(lambda: browser.element("FileView").text)
+
+
 def check_files(browser, vardel_eep, work):
+    dropped = os.path.join(work, "config.eep")
+    with open(dropped, "wb") as file:
+        file.write(CLAMPED_FILE)
+    view = drop_file(browser, dropped)
+    check("400 steps, acceleration 31 (stored E0)" in view, f"the dropped file shows {view}")
+    check(browser.script("return location.href") == browser.page_url, "the drop left the page")
+
     # A whole EEPROM read back, as avrdude writes it: 32 bytes a record, the image first.
     image = bytes.fromhex("01320001909B9B86") + b"\xFF" * (1024 - 8)
     lines = []
@@ -257,7 +285,8 @@ def main(page, form_path, typing_path, loader_tests, vardel_eep, screenshot=None
     for scale in (1, 1.25):
         browser = Browser(page_dir, scale)
         try:
-            browser.open(os.path.basename(page))
+            # The second run opens the page from disk, as a user may.
+            browser.open(os.path.basename(page), from_disk=scale != 1)
             if screenshot and scale == 1:
                 browser.driver.save_screenshot(screenshot)
             check_layout(browser, form, scale)
