@@ -144,6 +144,11 @@ def main(wine_run, msi, wxs, stage, inspector, shortcut_info, form_path):
         check_entry(install, NEWER_VERSION)
         check(install.msiexec("/i", windows_path(msi)) != 0, "the older MSI is refused")
         check_entry(install, NEWER_VERSION)
+        # With a message; a silent install shows none, and Wine logs none, so the package says.
+        conditions = subprocess.run(["msiinfo", "export", msi, "LaunchCondition"],
+                                    capture_output=True, text=True, check=True).stdout
+        check("NOT WIX_DOWNGRADE_DETECTED\tA newer version of Vardel Configurator is already "
+              "installed." in conditions, f"the downgrade's message: {conditions}")
 
         check(install.msiexec("/x", windows_path(newer)) == 0, "msiexec /x")
         left = os.listdir(install.folder) if os.path.exists(install.folder) else None
