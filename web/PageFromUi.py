@@ -22,15 +22,21 @@ def attribute(text):
     return html.escape(text, quote=True)
 
 
-def control_html(control, first_input):
+def text_field(control):
+    """The id of the element that takes a control's text: a list's text field sits inside it."""
+    return control.name + "-text" if control.kind == "ComboBox" else control.name
+
+
+def control_html(control, controls, first_input):
     """The markup of one control; the id is on its outermost element."""
     name, kind = control.name, control.kind
     if kind == "Bevel":
         return f'<div id="{name}" class="bevel"></div>'
     if kind == "Label":
         if control.buddy:
-            target = control.buddy + ("-text" if control.buddy.startswith("ComboBox") else "")
-            return f'<label id="{name}" class="label" for="{target}">{html.escape(control.text)}</label>'
+            target = text_field(controls[control.buddy])
+            return (f'<label id="{name}" class="label" for="{target}">'
+                    f"{html.escape(control.text)}</label>")
         return f'<span id="{name}" class="label">{html.escape(control.text)}</span>'
     if kind == "Button":
         return f'<button id="{name}" type="button">{html.escape(control.text)}</button>'
@@ -41,11 +47,13 @@ def control_html(control, first_input):
                 f'autocomplete="off" spellcheck="false" aria-label="{label}" '
                 f'value="{attribute(control.text)}"{focus}>')
     if kind == "ComboBox":
+        selected = lambda i: "true" if i == control.index else "false"  # noqa: E731
         options = "".join(
-            f'<li id="{name}-{i}" role="option" aria-selected="{"true" if i == control.index else "false"}">'
+            f'<li id="{name}-{i}" role="option" aria-selected="{selected(i)}">'
             f"{html.escape(item)}</li>" for i, item in enumerate(control.items))
         return (f'<div id="{name}" class="combo" data-index="{control.index}">'
-                f'<input id="{name}-text" type="text" role="combobox" aria-label="{label}" '
+                f'<input id="{text_field(control)}" type="text" role="combobox" '
+                f'aria-label="{label}" '
                 f'aria-autocomplete="inline" aria-expanded="false" aria-controls="{name}-list" '
                 f'autocomplete="off" spellcheck="false" '
                 f'value="{attribute(control.items[control.index])}"{focus}>'
@@ -66,18 +74,16 @@ def main(form_path, core_path, output, template_path, css_path, script_path):
     # the document order is the tab order.
     ordered = ([c for c in shown if c.kind == "Bevel"] + [c for c in shown if c.kind == "Label"] +
                inputs)
-    markup = "\n".join(control_html(c, first_input) for c in ordered)
+    markup = "\n".join(control_html(c, controls, first_input) for c in ordered)
 
     with open(css_path, encoding="utf-8") as css:
         style = css.read()
     style += f"#TForm1{{width:{form.width}px;height:{form.height}px}}\n"
     for c in shown:
         left, top, width, height = c.bounds
-        if c.kind == "Label":
-            # A label grows to show its whole caption.
-            style += f"#{c.name}{{left:{left}px;top:{top}px;min-width:{width}px;height:{height}px}}\n"
-        else:
-            style += f"#{c.name}{{left:{left}px;top:{top}px;width:{width}px;height:{height}px}}\n"
+        # A label grows to show its whole caption.
+        size = "min-width" if c.kind == "Label" else "width"
+        style += f"#{c.name}{{left:{left}px;top:{top}px;{size}:{width}px;height:{height}px}}\n"
 
     with open(core_path, encoding="utf-8") as core:
         glue = core.read()

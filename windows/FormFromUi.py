@@ -30,7 +30,7 @@ def wide(text):
 
 
 def creation_order(controls, tab_order):
-    """The tab stops, each after its label, then the rest from the last in the form to the first."""
+    """The tab stops, each after its label, then the rest from the last in the form on."""
     labels = {item.buddy: name for name, item in controls.items() if item.buddy}
     order = []
     for name in tab_order:
