@@ -17,7 +17,7 @@ declare -A groups=(
     [icons]="librsvg2-bin icoutils"
     [fuzz]="clang libclang-rt-14-dev"
     [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix wixl msitools binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
-    [web]="cmake ninja-build emscripten node-acorn googletest nlohmann-json3-dev libcli11-dev python3 chromium chromium-driver python3-selenium fonts-liberation2 srecord avrdude binutils"
+    [web]="cmake ninja-build emscripten node-acorn googletest python3 chromium chromium-driver python3-selenium fonts-liberation2 srecord avrdude binutils"
     [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
 )
 

@@ -4,6 +4,7 @@ Browser(page_dir, scale) serves the folder of the page on a free loopback port, 
 with a profile of its own, downloads into a folder of its own and records every network request
 the page makes. quit() ends Chromium through its driver and stops the server.
 """
+import functools
 import http.server
 import json
 import os
@@ -33,8 +34,8 @@ class Browser:
         self.work = tempfile.mkdtemp(prefix="vardel-chromium-")
         self.downloads = os.path.join(self.work, "downloads")
         os.mkdir(self.downloads)
-        handler = lambda *a, **k: QuietHandler(*a, directory=page_dir, **k)  # noqa: E731
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=page_dir))
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
 
