@@ -21,7 +21,7 @@ echo "== click to file (offscreen window)"
 echo "== per save"
 bench/save-profile.sh build-bench
 echo "== Windows edition: start-up to first frame under Wine (interleaved), sizes and imports"
-scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release
+scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON
 bench/startup-windows.sh build-bench build-windows "${1:-31}"
 echo "== web edition: navigation to the first paint in headless Chromium (interleaved), size"
 scripts/build-web.sh >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web edition into build-web/ with emscripten: vardel.html, one self-contained page,
-# and the core's test suites as WebAssembly for node.
+# and the core's test suites as WebAssembly for node. Extra arguments go to the configure step;
+# the test command adds warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh web
@@ -8,6 +9,6 @@ scripts/install-deps.sh web
 # may not find by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DVARDEL_WARNINGS_AS_ERRORS=ON -DVARDEL_BUILD_GUI=OFF "$@" >/dev/null
+    -DVARDEL_WARNINGS_AS_ERRORS=OFF -DVARDEL_BUILD_GUI=OFF "$@" >/dev/null
 cmake --build build-web --parallel
 echo "$PWD/build-web/vardel.html"

@@ -7,8 +7,12 @@
 #   fuzz   clang and its sanitizer and libFuzzer runtimes
 #   windows  the cross compiler, the test framework's sources, Wine and wixl (the MSI) for the
 #            Windows edition
-#   web    emscripten, the test framework's sources, and Chromium with its driver for the page
+#   web    emscripten, the test framework's sources, and Chromium with its driver for the page,
+#          and npm where no npm command exists (Debian's nodejs does not bring one)
+#   package  what cpack needs to make the Debian package (its dependencies are read off the
+#            binaries)
 # Runs apt-get as root, or through sudo for other users.
+# `install-deps.sh --list GROUP...` prints the packages of the groups instead, one a line.
 set -euo pipefail
 
 declare -A groups=(
@@ -18,15 +22,29 @@ declare -A groups=(
     [fuzz]="clang libclang-rt-14-dev"
     [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix wixl msitools binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
     [web]="cmake ninja-build emscripten node-acorn googletest python3 chromium chromium-driver python3-selenium fonts-liberation2 srecord avrdude binutils"
+    [package]="dpkg-dev"
     [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
 )
+
+list_only=false
+if [[ "${1:-}" == --list ]]; then
+    list_only=true
+    shift
+fi
 
 wanted=()
 for group in "$@"; do
     [[ -n "${groups[$group]:-}" ]] || { echo "unknown group: $group" >&2; exit 2; }
     read -ra names <<<"${groups[$group]}"
     wanted+=("${names[@]}")
+    if [[ $group == web ]] && ! command -v npm >/dev/null; then
+        wanted+=(npm)
+    fi
 done
+if $list_only; then
+    printf '%s\n' "${wanted[@]}" | sort -u
+    exit 0
+fi
 
 missing=()
 for package in "${wanted[@]}"; do
