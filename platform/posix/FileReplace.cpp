@@ -150,9 +150,31 @@ void SyncDirectory(const fs::path& directory) {
     }
 }
 
+// A device, a FIFO or a socket cannot be replaced by a file, and must not be: it is written in
+// place, as any program writes to it. Returns false when the name (after its links) is no such
+// thing.
+bool WriteIntoSpecialFile(const fs::path& fileName, std::string_view bytes) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    // /dev/stdout and its kind are links to "pipe:[...]" names that only open() understands.
+    FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)); // NOLINT
+    if (!file.Valid()) {
+        ThrowCreateErrno(fileName, errno);
+    }
+    if (!WriteAll(file.Get(), bytes) || !file.Close()) {
+        throw EWriteError();
+    }
+    return true;
+}
+
 } // namespace
 
 void ReplaceFileContents(const fs::path& fileName, std::string_view bytes) {
+    if (WriteIntoSpecialFile(fileName, bytes)) {
+        return;
+    }
     fs::path target = fileName;
     auto existing = ProbeTarget(target, fileName);
     if (!existing) {

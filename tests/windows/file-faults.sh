@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows edition's save on real file systems as Wine maps them (Z: is the Unix root): a full
 # medium and a read-only medium, small tmpfs mounts in WORK_DIR inside a mount namespace of this
-# test's own, and a working directory beyond the ANSI code page, written by the real
-# vardel-eep.exe. After every failure the old file is byte-identical and no temporary file is left.
+# test's own, a working directory beyond the ANSI code page, a symbolic link and a serial port,
+# written by the real vardel-eep.exe. After every failure the old file is byte-identical and no
+# temporary file is left.
 # Usage: file-faults.sh WINE_RUN VARDEL_EEP_EXE WORK_DIR
 set -euo pipefail
 if [[ -z "${VARDEL_IN_NAMESPACE:-}" ]]; then
@@ -78,6 +79,41 @@ rmdir "$folder/config.eep"
 (cd "$folder" && "$wine_run" "$eep" make) || fail "non-ASCII directory: not written"
 [[ "$(cat "$folder/config.eep")" == $':0800000001019001909B9B801F\r\n:00000001FF\r' ]] ||
     fail "non-ASCII directory: $(od -c "$folder/config.eep" | head -3)"
+
+# A link (which Wine shows as the file itself) is written through and stays a link.
+mkdir -p "$work/linked/real"
+printf '%s' "$old" >"$work/linked/real/target.eep"
+ln -s real/target.eep "$work/linked/config.eep"
+"$wine_run" "$eep" make -o "$(windows_path "$work/linked/config.eep")" ||
+    fail "symbolic link: not written"
+[[ -L "$work/linked/config.eep" ]] || fail "symbolic link: replaced by a file"
+[[ "$(cat "$work/linked/real/target.eep")" == $':0800000001019001909B9B801F\r\n:00000001FF\r' ]] ||
+    fail "symbolic link: the target holds $(od -c "$work/linked/real/target.eep" | head -2)"
+[[ "$(ls -A "$work/linked/real")" == target.eep ]] || fail "symbolic link: $(ls -A "$work/linked/real")"
+
+# A serial port is written to, not replaced: COM7 is a pseudo-terminal whose other end is read.
+python3 - "$wine_run" "$eep" "$VARDEL_WINEPREFIX/dosdevices/com7" >"$work/com7" <<'PY' ||
+import os, subprocess, sys, tty
+wine_run, eep, link = sys.argv[1:]
+master, slave = os.openpty()
+tty.setraw(slave)
+if os.path.lexists(link):
+    os.remove(link)
+os.symlink(os.ttyname(slave), link)
+status = subprocess.run([wine_run, eep, "make", "-o", "COM7"]).returncode
+os.set_blocking(master, False)
+try:
+    sys.stdout.write(os.read(master, 256).decode("ascii", "replace"))
+except BlockingIOError:
+    pass
+os.remove(link)
+sys.exit(status)
+PY
+    fail "serial port: exit code"
+[[ "$(cat "$work/com7")" == $':0800000001019001909B9B801F\r\n:00000001FF\r' ]] ||
+    fail "serial port: the other end read $(od -c "$work/com7" | head -2)"
+[[ -L "$VARDEL_WINEPREFIX/dosdevices/com7" || ! -e "$VARDEL_WINEPREFIX/dosdevices/com7" ]] ||
+    fail "serial port: replaced by a file"
 
 [[ $failed -eq 0 ]] && echo "file faults under Wine: passed"
 exit "$failed"

@@ -68,5 +68,39 @@ TEST_F(SaveToFile, NonAsciiWorkingDirectory) {
         << message;
 }
 
+TEST_F(SaveToFile, ReplacedFileKeepsItsAttributes) {
+    test::WriteFile(target, kOld);
+    ASSERT_NE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              0);
+    test::TwoLines().SaveToFile(target);
+    EXPECT_EQ(test::ReadFile(target), test::kLines);
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              DWORD{FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_EQ(test::ListDirectory(dir.Path()), "config.eep");
+}
+
+// The null device, under any folder's name for it, takes the bytes; no file is made.
+TEST_F(SaveToFile, NullDeviceIsWrittenNotReplaced) {
+    const test::WorkingDirectory cwd(dir.Path());
+    test::TwoLines().SaveToFile("NUL");
+    test::TwoLines().SaveToFile(dir.Path() / "nul");
+    EXPECT_EQ(test::ListDirectory(dir.Path()), "");
+}
+
+TEST_F(SaveToFile, WritesThroughASymbolicLink) {
+    create_directory(dir.Path() / "real");
+    test::WriteFile(dir.Path() / "real" / "target.eep", kOld);
+    // Wine 8 answers success without making the link; there tests/windows/file-faults.sh writes
+    // through a link Wine sees as a file.
+    CreateSymbolicLinkW(target.c_str(), (dir.Path() / "real" / "target.eep").c_str(), 0);
+    if (!is_symlink(symlink_status(target))) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    test::TwoLines().SaveToFile(target);
+    EXPECT_TRUE(is_symlink(symlink_status(target)));
+    EXPECT_EQ(test::ReadFile(dir.Path() / "real" / "target.eep"), test::kLines);
+    EXPECT_EQ(test::ListDirectory(dir.Path() / "real"), "target.eep");
+}
+
 } // namespace
 } // namespace vardel
