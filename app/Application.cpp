@@ -52,4 +52,14 @@ void TApplication::ShowException(const std::string& message) const {
     box.exec();
 }
 
+int TApplication::RunStartup(const std::function<void()>& startUp) const {
+    try {
+        startUp();
+        return 0;
+    } catch (...) {
+        ShowException(StartupFailureText(std::current_exception()));
+        return kStartupFailed;
+    }
+}
+
 } // namespace vardel

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -32,6 +33,10 @@ public:
     // A modal message box owned by the active window: the message (with the period rule applied),
     // the title as caption, the stop icon and one OK button.
     void ShowException(const std::string& message) const;
+
+    // Runs the start-up, from Initialize to the end of Run, and returns the exit code: 0 once the
+    // window was closed, or kStartupFailed after showing the message of an error that ended it.
+    int RunStartup(const std::function<void()>& startUp) const;
 
 private:
     std::string title_;

@@ -11,11 +11,20 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The text with its blanks trimmed and collapsed, in lower case.
 std::string Normalized(std::string_view text) {
+    std::string lowered = TypedText(text);
+    for (char& c : lowered) {
+        c = LowerAscii(c);
+    }
+    return lowered;
+}
+
+} // namespace
+
+std::string TypedText(std::string_view entry) {
     std::string result;
     bool pendingBlank = false;
-    for (const char c : text) {
+    for (const char c : entry) {
         if (IsBlank(c)) {
             pendingBlank = !result.empty();
             continue;
@@ -24,30 +33,46 @@ std::string Normalized(std::string_view text) {
             result += ' ';
             pendingBlank = false;
         }
-        result += LowerAscii(c);
+        result += c;
     }
     return result;
 }
 
-} // namespace
-
-std::optional<std::int32_t> ChooseListEntry(const TValueTable& table, std::string_view text) {
+std::vector<std::int32_t> ListEntriesMeant(const TValueTable& table, std::string_view text) {
     const std::string wanted = Normalized(text);
+    std::vector<std::int32_t> meant;
     if (wanted.empty()) {
-        return std::nullopt;
+        return meant;
     }
     for (std::size_t index = 0; index < table.Entries.size(); ++index) {
-        if (Normalized(table.Entries[index].Text).starts_with(wanted)) {
-            return static_cast<std::int32_t>(index);
+        const std::string entry = Normalized(table.Entries[index].Text);
+        if (entry == wanted) {
+            return {static_cast<std::int32_t>(index)};
+        }
+        if (entry.starts_with(wanted)) {
+            meant.push_back(static_cast<std::int32_t>(index));
         }
     }
-    return std::nullopt;
+    return meant;
 }
 
-std::string ListChoices(const TValueTable& table) {
+std::vector<std::int32_t> AllEntries(const TValueTable& table) {
+    std::vector<std::int32_t> all(table.Entries.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<std::int32_t>(i);
+    }
+    return all;
+}
+
+std::string ListChoices(const TValueTable& table, const std::vector<std::int32_t>& indexes,
+                        std::string_view conjunction) {
     std::string choices;
-    for (const auto& entry : table.Entries) {
-        choices += (choices.empty() ? "\"" : ", \"") + std::string(entry.Text) + "\"";
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (i > 0) {
+            choices += i + 1 == indexes.size() ? " " + std::string(conjunction) + " " : ", ";
+        }
+        const auto& entry = table.Entries[static_cast<std::size_t>(indexes[i])];
+        choices += "\"" + TypedText(entry.Text) + "\"";
     }
     return choices;
 }

@@ -2,10 +2,12 @@
 
 #include "Errors.h"
 #include "ListChoice.h"
+#include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
 #include "platform/Exceptions.h"
 #include "platform/PathText.h"
 
+#include <map>
 #include <utility>
 
 namespace vardel::cli {
@@ -40,63 +42,93 @@ private:
     std::ostream& warnings_;
 };
 
+// A list over an option's text, which must mean exactly one entry.
 class TOptionList final : public IListControl {
 public:
-    TOptionList(const char* option, const TValueTable& table, std::string_view text)
+    TOptionList(const std::string& option, const TValueTable& table, std::string_view text)
         : index_(Choose(option, table, text)) {}
     [[nodiscard]] std::int32_t ItemIndex() const override { return index_; }
 
 private:
-    static std::int32_t Choose(const char* option, const TValueTable& table,
+    static std::int32_t Choose(const std::string& option, const TValueTable& table,
                                std::string_view text) {
-        if (const auto index = ChooseListEntry(table, text)) {
-            return *index;
+        const std::vector<std::int32_t> meant = ListEntriesMeant(table, text);
+        const std::string given = option + ": \"" + std::string(text) + "\"";
+        if (meant.empty()) {
+            throw EUsageError(given + " is none of " + ListChoices(table, AllEntries(table)));
         }
-        throw EUsageError(std::string(option) + ": \"" + std::string(text) + "\" picks none of " +
-                          ListChoices(table));
+        if (meant.size() > 1) {
+            throw EUsageError(given + " could mean " + ListChoices(table, meant, "or") +
+                              "; give more of the entry");
+        }
+        return meant.front();
     }
 
     std::int32_t index_;
 };
 
-struct TAxisOptionControls {
-    TOptionList FullStep;
-    TOptionList StepMode;
-    TOptionEntry Revolutions;
-    TOptionEntry Angle;
-    TOptionEntry Acceleration;
+// The options in place of the window's controls, under the controls' names.
+class TOptionControls {
+public:
+    TOptionControls(const TMakeOptions& options, std::ostream& warnings)
+        : warnings_(warnings) {
+        AddList(kControlNames.Driver, "--driver", kDriverTable, options.Driver);
+        AddList(kControlNames.Homing, "--homing", kHomingTable, options.Homing);
+        AddList(kControlNames.Resolution, "--resolution", kResolutionTable, options.Resolution);
+        AddAxis(kControlNames.X, "X-Axis", "--x-", options.X);
+        AddAxis(kControlNames.Y, "Y-Axis", "--y-", options.Y);
+    }
 
-    TAxisOptionControls(const char* axis, const char* prefix, const TAxisOptions& options,
-                        std::ostream& warnings)
-        : FullStep((std::string(prefix) + "full-step").c_str(), kFullStepTable, options.FullStep)
-        , StepMode((std::string(prefix) + "mode").c_str(), kStepModeTable, options.StepMode)
-        , Revolutions(axis, "revolutions", options.Revolutions, warnings)
-        , Angle(axis, "angle", options.Angle, warnings)
-        , Acceleration(axis, "acceleration", options.Acceleration, warnings) {}
+    TConfiguratorControls Bind(TStrings& lineBuffer) {
+        return BindControls(
+            [this](std::string_view name) -> IListControl& { return lists_.at(name); },
+            [this](std::string_view name) -> IEntryControl& { return entries_.at(name); },
+            lineBuffer);
+    }
 
-    TAxisControls Controls() { return {FullStep, StepMode, Revolutions, Angle, Acceleration}; }
+private:
+    void AddList(std::string_view control, const std::string& option, const TValueTable& table,
+                 const std::string& text) {
+        lists_.try_emplace(control, option, table, text);
+    }
+    void AddEntry(std::string_view control, const char* axis, const char* quantity,
+                  const std::string& text) {
+        entries_.try_emplace(control, axis, quantity, text, warnings_);
+    }
+    void AddAxis(const TAxisControlNames& names, const char* axis, const std::string& prefix,
+                 const TAxisOptions& options) {
+        AddList(names.FullStep, prefix + "full-step", kFullStepTable, options.FullStep);
+        AddList(names.StepMode, prefix + "mode", kStepModeTable, options.StepMode);
+        AddEntry(names.Revolutions, axis, "revolutions", options.Revolutions);
+        AddEntry(names.Angle, axis, "angle", options.Angle);
+        AddEntry(names.Acceleration, axis, "acceleration", options.Acceleration);
+    }
+
+    std::ostream& warnings_;
+    std::map<std::string_view, TOptionList> lists_;
+    std::map<std::string_view, TOptionEntry> entries_;
 };
 
 } // namespace
 
-void RunMakeCommand(const TMakeOptions& options, std::ostream& out, std::ostream& warnings) {
-    TOptionList driver("--driver", kDriverTable, options.Driver);
-    TOptionList homing("--homing", kHomingTable, options.Homing);
-    TOptionList resolution("--resolution", kResolutionTable, options.Resolution);
-    TAxisOptionControls x("X-Axis", "--x-", options.X, warnings);
-    TAxisOptionControls y("Y-Axis", "--y-", options.Y, warnings);
+std::string MakeConfigFile(const TMakeOptions& options, std::ostream& warnings) {
+    TOptionControls controls(options, warnings);
     TStringList lines;
-    const TConfiguratorControls controls{driver,       homing,       resolution,
-                                         x.Controls(), y.Controls(), lines};
-    if (options.Output != "-") {
-        RunGenerateCommand(controls, PathFromUtf8(options.Output));
+    FillLineBuffer(controls.Bind(lines));
+    return lines.Text();
+}
+
+void RunMakeCommand(const TMakeOptions& options, std::ostream& out, std::ostream& warnings) {
+    if (options.Output == "-") {
+        out << MakeConfigFile(options, warnings) << std::flush;
+        if (!out) {
+            throw EWriteError();
+        }
         return;
     }
-    FillLineBuffer(controls);
-    out << lines.Text() << std::flush;
-    if (!out) {
-        throw EWriteError();
-    }
+    TOptionControls controls(options, warnings);
+    TStringList lines;
+    RunGenerateCommand(controls.Bind(lines), PathFromUtf8(options.Output));
 }
 
 } // namespace vardel::cli

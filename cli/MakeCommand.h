@@ -25,7 +25,10 @@ struct TMakeOptions {
 
 // Runs the window's Generate command on the options: the same checks, clamps, messages and
 // all-or-nothing save. A clamped entry is reported on `warnings`. Throws EUsageError for a list
-// text that picks no entry, and the command's own errors for everything it refuses.
+// text that means no entry or several, and the command's own errors for everything it refuses.
 void RunMakeCommand(const TMakeOptions& options, std::ostream& out, std::ostream& warnings);
+
+// The same command up to the save: the file's text, for a tool that sends it elsewhere.
+std::string MakeConfigFile(const TMakeOptions& options, std::ostream& warnings);
 
 } // namespace vardel::cli

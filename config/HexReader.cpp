@@ -117,6 +117,11 @@ std::string AddressText(std::uint32_t address) {
 
 } // namespace
 
+std::string HexTextTooLargeMessage(std::string_view name) {
+    return std::string(name) + ": the file is larger than 1 MiB, which no configuration file or " +
+           "EEPROM read-back is; it was not read";
+}
+
 THexMemory ReadIntelHex(std::string_view text) {
     THexMemory memory;
     std::uint32_t base = 0;
@@ -131,6 +136,10 @@ THexMemory ReadIntelHex(std::string_view text) {
             line.remove_suffix(1);
         }
         if (ended) {
+            // Empty lines may follow, as loaders accept them; nothing else may.
+            if (line.empty()) {
+                continue;
+            }
             throw EHexFormatError(lineNumber, "the end-of-file record is not the last line");
         }
         const TRecord record = ParseRecord(line, lineNumber);
@@ -185,9 +194,14 @@ TConfigImage ReadConfigImage(std::string_view text) {
         image[address] = it->second.Value;
     }
     if (image[0] != kImageMarker) {
-        throw EHexFormatError(memory.Bytes.at(0).Line, "not a configuration image: byte 0 is " +
-                                                           Hex2(image[0]) + ", should be " +
-                                                           Hex2(kImageMarker));
+        const bool erased =
+            std::all_of(image.begin(), image.end(), [](std::uint8_t byte) { return byte == 0xFF; });
+        throw EHexFormatError(memory.Bytes.at(0).Line,
+                              "not a configuration image: byte 0 is " + Hex2(image[0]) +
+                                  ", should be " + Hex2(kImageMarker) +
+                                  (erased ? "; all 8 bytes are FF, as an erased EEPROM reads: it "
+                                            "holds no configuration"
+                                          : ""));
     }
     return image;
 }

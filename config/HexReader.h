@@ -3,6 +3,7 @@
 #include "ConfigImage.h"
 #include "platform/Exceptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,11 +39,19 @@ struct THexMemory {
     int EndLine = 0;
 };
 
+// The most an Intel HEX text may hold to be read: a configuration file is 42 bytes, an EEPROM
+// read back a few kilobytes. A larger file is refused unread, by every tool.
+inline constexpr std::size_t kMaxHexTextSize = 1024 * 1024;
+
+// The refusal of a file larger than kMaxHexTextSize, naming it.
+std::string HexTextTooLargeMessage(std::string_view name);
+
 // Reads an Intel HEX text strictly: every line is ":" and an even number of hex digits (either
 // case) with a fitting byte count and a correct checksum, lines end in LF or CR LF, and the
-// end-of-file record comes last. Data (00), end-of-file (01), extended segment (02) and extended
-// linear (04) address records are understood; start-address records (03, 05) are accepted and
-// ignored. Data given twice must agree. Throws EHexFormatError at the first fault.
+// end-of-file record comes last (only empty lines may follow it). Data (00), end-of-file (01),
+// extended segment (02) and extended linear (04) address records are understood; start-address
+// records (03, 05) are accepted and ignored. Data given twice must agree. Throws EHexFormatError at
+// the first fault.
 THexMemory ReadIntelHex(std::string_view text);
 
 // The configuration image at addresses 0 to 7 of an Intel HEX text; further data, such as the rest

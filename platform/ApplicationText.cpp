@@ -42,4 +42,12 @@ std::optional<std::string> MessageToShow(const std::exception_ptr& error) {
     }
 }
 
+std::string StartupFailureText(const std::exception_ptr& error) {
+    const auto message = MessageToShow(error);
+    if (!message || message->empty()) {
+        return "The program could not start: an unknown error ended its start-up";
+    }
+    return *message;
+}
+
 } // namespace vardel

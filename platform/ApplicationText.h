@@ -21,4 +21,11 @@ std::string ShownErrorText(std::string_view message);
 // silent EAbort, the text of any other error, and an empty text for what carries none.
 std::optional<std::string> MessageToShow(const std::exception_ptr& error);
 
+// The message of an error that ended the start-up before the window ran: the error's own text, or,
+// for what carries none, a sentence that says the start-up failed.
+std::string StartupFailureText(const std::exception_ptr& error);
+
+// The exit code of a start-up that failed; a window that ran and was closed gives 0.
+inline constexpr int kStartupFailed = 1;
+
 } // namespace vardel

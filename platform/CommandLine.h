@@ -9,7 +9,19 @@ namespace vardel {
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Makes standard input and output pass bytes through unchanged, with no line-end translation, and
-// a console show the UTF-8 text written to it.
-void PrepareStandardStreams();
+// a console show the UTF-8 text written to it, for as long as the object lives. The console is
+// shared with the shell that started the program: its own code page comes back at the end.
+class TStandardStreams {
+public:
+    TStandardStreams();
+    TStandardStreams(const TStandardStreams&) = delete;
+    TStandardStreams& operator=(const TStandardStreams&) = delete;
+    TStandardStreams(TStandardStreams&&) = delete;
+    TStandardStreams& operator=(TStandardStreams&&) = delete;
+    ~TStandardStreams();
+
+private:
+    unsigned previousConsoleCodePage_ = 0; // 0: no console, or nothing to restore
+};
 
 } // namespace vardel

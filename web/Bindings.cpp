@@ -1,34 +1,46 @@
 // What the page calls of the core: the Generate command up to the save, over the page's own
 // controls, and the reader that shows what a configuration file holds.
 #include "PageControls.h"
+#include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
 #include "config/HexReader.h"
 #include "config/ValueTables.h"
 #include "platform/ApplicationText.h"
 
 #include <emscripten/bind.h>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace vardel::web {
 namespace {
 
 using emscripten::val;
 
-struct TPageAxis {
-    TPageList FullStep;
-    TPageList StepMode;
-    TPageEntry Revolutions;
-    TPageEntry Angle;
-    TPageEntry Acceleration;
+// The page's controls, made as the command asks for them by name.
+class TPageControls {
+public:
+    explicit TPageControls(val form)
+        : form_(std::move(form)) {}
 
-    TPageAxis(const val& form, const char* fullStep, const char* stepMode, const char* revolutions,
-              const char* angle, const char* acceleration)
-        : FullStep(form, fullStep)
-        , StepMode(form, stepMode)
-        , Revolutions(form, revolutions)
-        , Angle(form, angle)
-        , Acceleration(form, acceleration) {}
+    TConfiguratorControls Bind(TStrings& lineBuffer) {
+        return BindControls(
+            [this](std::string_view name) -> IListControl& {
+                return lists_.try_emplace(std::string(name), form_, std::string(name))
+                    .first->second;
+            },
+            [this](std::string_view name) -> IEntryControl& {
+                return entries_.try_emplace(std::string(name), form_, std::string(name))
+                    .first->second;
+            },
+            lineBuffer);
+    }
 
-    TAxisControls Controls() { return {FullStep, StepMode, Revolutions, Angle, Acceleration}; }
+private:
+    val form_;
+    std::map<std::string, TPageList> lists_;
+    std::map<std::string, TPageEntry> entries_;
 };
 
 val Outcome(bool ok, const char* field, const std::string& text) {
@@ -42,14 +54,10 @@ val Outcome(bool ok, const char* field, const std::string& text) {
 // message} with the message as a message box shows it. What the command changed before an error
 // stays changed.
 val Generate(const val& form) {
-    TPageList driver(form, "ComboBox1");
-    TPageList homing(form, "ComboBox2");
-    TPageList resolution(form, "ComboBox3");
-    TPageAxis x(form, "ComboBox4", "ComboBox5", "Edit1", "Edit2", "Edit3");
-    TPageAxis y(form, "ComboBox6", "ComboBox7", "Edit4", "Edit5", "Edit6");
+    TPageControls controls(form);
     TStringList lines;
     try {
-        FillLineBuffer({driver, homing, resolution, x.Controls(), y.Controls(), lines});
+        FillLineBuffer(controls.Bind(lines));
     } catch (...) {
         const auto message = MessageToShow(std::current_exception());
         return Outcome(false, "message", message ? ShownErrorText(*message) : std::string());

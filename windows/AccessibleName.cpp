@@ -41,13 +41,27 @@ const TAccessibilityLibrary* AccessibilityLibrary() {
     return complete ? &library : nullptr;
 }
 
+// A COM interface pointer of the system object, released with the wrapper.
+template <typename Interface> Interface* Queried(IUnknown* object) {
+    Interface* found = nullptr;
+    if (FAILED(object->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(&found)))) {
+        return nullptr;
+    }
+    return found;
+}
+
 // The system's accessible object of a control with another name; everything else is the system
-// object's.
-class TNamedAccessible final : public IAccessible {
+// object's. It is one COM object of its own: every interface it hands out is its own (IAccessible
+// with IDispatch, and IOleWindow and IEnumVARIANT when the system object has them), so that
+// QueryInterface is symmetric and IUnknown stable. Anything else, IServiceProvider included, is
+// refused: through it a client would reach the system object without the name.
+class TNamedAccessible final : public IAccessible, public IOleWindow, public IEnumVARIANT {
 public:
     TNamedAccessible(IAccessible* standard, const wchar_t* name,
                      decltype(&SysAllocString) allocateString)
         : standard_(standard)
+        , window_(Queried<IOleWindow>(standard))
+        , children_(Queried<IEnumVARIANT>(standard))
         , name_(name)
         , allocateString_(allocateString) {}
     TNamedAccessible(const TNamedAccessible&) = delete;
@@ -59,14 +73,19 @@ public:
         if (object == nullptr) {
             return E_POINTER;
         }
+        *object = nullptr;
         if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(IDispatch)) ||
             IsEqualIID(iid, __uuidof(IAccessible))) {
             *object = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
+        } else if (IsEqualIID(iid, __uuidof(IOleWindow)) && window_ != nullptr) {
+            *object = static_cast<IOleWindow*>(this);
+        } else if (IsEqualIID(iid, __uuidof(IEnumVARIANT)) && children_ != nullptr) {
+            *object = static_cast<IEnumVARIANT*>(this);
+        } else {
+            return E_NOINTERFACE;
         }
-        // IOleWindow, IEnumVARIANT and the like stay the system object's.
-        return standard_->QueryInterface(iid, object);
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -76,6 +95,22 @@ public:
         }
         return left;
     }
+
+    // IOleWindow
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        return window_->GetWindow(window);
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enter) override {
+        return window_->ContextSensitiveHelp(enter);
+    }
+
+    // IEnumVARIANT: the children, as the system object counts them.
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override {
+        return children_->Next(count, items, fetched);
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return children_->Skip(count); }
+    HRESULT STDMETHODCALLTYPE Reset() override { return children_->Reset(); }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override { return children_->Clone(copy); }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) {
@@ -167,9 +202,19 @@ public:
     }
 
 private:
-    ~TNamedAccessible() { standard_->Release(); }
+    ~TNamedAccessible() {
+        if (children_ != nullptr) {
+            children_->Release();
+        }
+        if (window_ != nullptr) {
+            window_->Release();
+        }
+        standard_->Release();
+    }
 
     IAccessible* standard_;
+    IOleWindow* window_;
+    IEnumVARIANT* children_;
     const wchar_t* name_;
     decltype(&SysAllocString) allocateString_;
     std::atomic<ULONG> references_{1};
@@ -185,8 +230,10 @@ LRESULT CALLBACK NamedControlProc(HWND control, UINT message, WPARAM wParam, LPA
                                                     reinterpret_cast<void**>(&standard)))) {
             auto* named = new TNamedAccessible(standard, reinterpret_cast<const wchar_t*>(data),
                                                library->AllocateString);
-            const LRESULT result = library->ResultFromObject(__uuidof(IAccessible), wParam, named);
-            named->Release();
+            IAccessible* accessible = named;
+            const LRESULT result =
+                library->ResultFromObject(__uuidof(IAccessible), wParam, accessible);
+            accessible->Release();
             return result;
         }
     } else if (message == WM_NCDESTROY) {

@@ -27,11 +27,20 @@ std::string ExecutablePath() {
 
 } // namespace
 
+TComApartment::TComApartment()
+    : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+
+TComApartment::~TComApartment() {
+    if (initialized_) {
+        CoUninitialize();
+    }
+}
+
 TApplication::TApplication()
     : title_(TitleFromExecutablePath(ExecutablePath())) {}
 
 void TApplication::Initialize() {
-    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    com_.emplace();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 }
@@ -48,9 +57,6 @@ void TApplication::Run(const TForm1& mainWindow, int show) const {
             DispatchMessageW(&message);
         }
     }
-    if (comInitialized_) {
-        CoUninitialize();
-    }
 }
 
 void TApplication::HandleException(const std::exception_ptr& error) {
@@ -65,6 +71,16 @@ void TApplication::HandleException(const std::exception_ptr& error) {
 void TApplication::ShowException(const std::string& message) const {
     MessageBoxW(GetActiveWindow(), WideFromUtf8(ShownErrorText(message)).c_str(),
                 WideFromUtf8(title_).c_str(), MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::RunStartup(const std::function<void()>& startUp) const {
+    try {
+        startUp();
+        return 0;
+    } catch (...) {
+        ShowException(StartupFailureText(std::current_exception()));
+        return kStartupFailed;
+    }
 }
 
 } // namespace vardel::win32

@@ -2,11 +2,27 @@
 
 #include "ExceptionHandler.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace vardel::win32 {
 
 class TForm1;
+
+// COM on the calling thread, for as long as the object lives.
+class TComApartment {
+public:
+    TComApartment();
+    TComApartment(const TComApartment&) = delete;
+    TComApartment& operator=(const TComApartment&) = delete;
+    TComApartment(TComApartment&&) = delete;
+    TComApartment& operator=(TComApartment&&) = delete;
+    ~TComApartment();
+
+private:
+    bool initialized_;
+};
 
 // The application object: its title, the start-up of the window, the message loop, and the way
 // every error reaches the user.
@@ -17,7 +33,8 @@ public:
 
     [[nodiscard]] const std::string& Title() const { return title_; }
 
-    // Initialises COM on the main thread and the common controls.
+    // Initialises COM on the main thread, until the application object ends (after the window),
+    // and the common controls.
     void Initialize();
 
     // Shows the main window with the keyboard focus on its first control and runs the message
@@ -31,9 +48,13 @@ public:
     // title as caption, the stop icon and one OK button.
     void ShowException(const std::string& message) const;
 
+    // Runs the start-up, from Initialize to the end of Run, and returns the exit code: 0 once the
+    // window was closed, or kStartupFailed after showing the message of an error that ended it.
+    int RunStartup(const std::function<void()>& startUp) const;
+
 private:
     std::string title_;
-    bool comInitialized_ = false;
+    std::optional<TComApartment> com_;
 };
 
 } // namespace vardel::win32

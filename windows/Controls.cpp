@@ -30,15 +30,15 @@ std::int32_t TComboBox::ItemIndex() const {
 
 void TMemo::Clear() {
     lines_.clear();
-    Show();
+    CopyLinesToWindow();
 }
 
 void TMemo::Add(std::string_view line) {
     lines_.emplace_back(line);
-    Show();
+    CopyLinesToWindow();
 }
 
-void TMemo::Show() {
+void TMemo::CopyLinesToWindow() {
     if (handle_ == nullptr) {
         handle_ = create_();
     }

@@ -53,7 +53,8 @@ public:
     [[nodiscard]] std::vector<std::string> Lines() const override { return lines_; }
 
 private:
-    void Show();
+    // Puts the lines into the hidden window, which is made the first time.
+    void CopyLinesToWindow();
 
     std::vector<std::string> lines_;
     std::function<HWND()> create_;

@@ -3,6 +3,7 @@
 #include "AccessibleName.h"
 #include "Layout.h"
 #include "WindowText.h"
+#include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
 #include "platform/windows/WideText.h"
 
@@ -107,6 +108,21 @@ TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
     if (handle_ == nullptr) {
         throw std::runtime_error("the window cannot be created");
     }
+    try {
+        CreateControls();
+    } catch (...) {
+        // The window must not outlive the form it calls, also not while the error is shown; cut
+        // it off first, so that its destruction does not end the message loop either.
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        DestroyWindow(handle_);
+        handle_ = nullptr;
+        DeleteObject(font_);
+        DeleteObject(red_);
+        throw;
+    }
+}
+
+void TForm1::CreateControls() {
     red_ = CreateSolidBrush(RGB(255, 0, 0));
 
     int id = kFirstControlId;
@@ -143,13 +159,17 @@ TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
     SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The focus starts on the first control in the tab order.
-    lastFocus_ = std::find_if(children_.begin(), children_.end(), [](const TChild& child) {
-                     return child.Design->TabOrder == 0;
-                 })->Handle;
+    const auto first = std::find_if(children_.begin(), children_.end(), [](const TChild& child) {
+        return child.Design->TabOrder == 0;
+    });
+    if (first == children_.end()) {
+        throw std::runtime_error("the form has no control to take the focus first");
+    }
+    lastFocus_ = first->Handle;
 }
 
 TForm1::~TForm1() {
-    if (IsWindow(handle_) != 0) {
+    if (handle_ != nullptr) {
         DestroyWindow(handle_);
     }
     DeleteObject(font_);
@@ -216,21 +236,15 @@ void TForm1::Place(const TChild& child) const {
 }
 
 void TForm1::Button1Click() {
-    const auto list = [this](const wchar_t* name) -> TComboBox& {
-        return *lists_.at(name);
-    };
-    const auto entry = [this](const wchar_t* name) -> TEdit& {
-        return *entries_.at(name);
-    };
     try {
-        RunGenerateCommand({list(L"ComboBox1"),
-                            list(L"ComboBox2"),
-                            list(L"ComboBox3"),
-                            {list(L"ComboBox4"), list(L"ComboBox5"), entry(L"Edit1"),
-                             entry(L"Edit2"), entry(L"Edit3")},
-                            {list(L"ComboBox6"), list(L"ComboBox7"), entry(L"Edit4"),
-                             entry(L"Edit5"), entry(L"Edit6")},
-                            *Memo1});
+        RunGenerateCommand(BindControls(
+            [this](std::string_view name) -> IListControl& {
+                return *lists_.at(WideFromUtf8(name));
+            },
+            [this](std::string_view name) -> IEntryControl& {
+                return *entries_.at(WideFromUtf8(name));
+            },
+            *Memo1));
     } catch (...) {
         exceptionHandler_.HandleException(std::current_exception());
     }
@@ -255,6 +269,12 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        // The last message the window gets: from here on it reaches the form no more.
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->handle_ = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return form->Dispatch(message, wParam, lParam);

@@ -38,6 +38,7 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
     HWND CreateChild(const TControlDesign& design, int id);
     void Layout(UINT dpi);
     void Place(const TChild& child) const;

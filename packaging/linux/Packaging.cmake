@@ -58,7 +58,7 @@ include(CPack)
 if(VARDEL_BUILD_TESTS)
     add_test(NAME package.windows-resources
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test-windows-resources.sh
-                ${CMAKE_CURRENT_BINARY_DIR}/Vardel.rc ${VARDEL_WINDOWS_DIR}/Vardel.manifest)
+                ${CMAKE_CURRENT_BINARY_DIR}/Vardel.rc ${VARDEL_MANIFEST})
     add_test(NAME package.bash-completion
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test-bash-completion.sh
                 ${CMAKE_CURRENT_SOURCE_DIR}/linux/bash-completion/vardel-eep)

@@ -24,11 +24,22 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
     return arguments;
 }
 
-void PrepareStandardStreams() {
+TStandardStreams::TStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
+    const UINT previous = GetConsoleOutputCP();
+    if (previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+        previousConsoleCodePage_ = previous;
+    }
+}
+
+TStandardStreams::~TStandardStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (previousConsoleCodePage_ != 0) {
+        SetConsoleOutputCP(previousConsoleCodePage_);
+    }
 }
 
 } // namespace vardel

@@ -67,26 +67,55 @@ INSTANTIATE_TEST_SUITE_P(
         MakeCase{"Defaults", {}, 0, kInitialRecord},
         MakeCase{
             "DriverByFullText", {"--driver", "STP/DIR + PWM"}, 0, ":0800000001019001909B9B831C"},
-        MakeCase{"DriverByPrefixAnyCase", {"--driver", "stp"}, 0, ":0800000001019001909B9B821D"},
+        MakeCase{
+            "DriverByPrefixAnyCase", {"--driver", "stp/dir ["}, 0, ":0800000001019001909B9B821D"},
         MakeCase{"DriverBlanksCollapsed",
                  {"--driver", "  stp/dir   + "},
                  0,
                  ":0800000001019001909B9B831C"},
-        MakeCase{"DriverFirstOfSeveral", {"--driver", "U"}, 0, ":0800000001019001909B9B811E"},
+        MakeCase{
+            "DriverByOnlyEntryStartingSo", {"--driver", "U"}, 0, ":0800000001019001909B9B811E"},
         MakeCase{"DriverListBlanksCollapsed", {"--driver=bipolar [l298]"}, 0, kInitialRecord},
         MakeCase{"HomingYFirst", {"--homing", "y"}, 0, ":0800000001019001909B9B8817"},
         MakeCase{"HomingXFirst", {"--homing", " X AXIS "}, 0, ":0800000001019001909B9B841B"},
         MakeCase{"ResolutionEight", {"--resolution", "8"}, 0, ":0800000001019001909B9B009F"},
-        MakeCase{"FullStepOneIsFirstInListOrder",
-                 {"--x-full-step", "1"},
-                 0,
-                 ":0800000001002801909B9B8088"},
+        MakeCase{
+            "FullStepByWholeText", {"--x-full-step", "18.0"}, 0, ":0800000001002801909B9B8088"},
+        // A text equal to an entry is that entry, even where it begins another too.
+        MakeCase{"FullStepEqualToAnEntry", {"--x-full-step", "1.8"}, 0, kInitialRecord},
         MakeCase{
             "FullStepSevenAndAHalf", {"--x-full-step", "7.5"}, 0, ":0800000001006001909B9B8050"},
         MakeCase{"ModeSixteenth", {"--x-mode", "1/16"}, 0, ":08000000010C8001909B9B8024"},
-        MakeCase{"ModeQuarterByFirstPrefix", {"--x-mode", "1/"}, 0, ":0800000001032001909B9B808D"},
+        MakeCase{"ModeQuarter", {"--x-mode", "1/4"}, 0, ":0800000001032001909B9B808D"},
         MakeCase{"YModeFull", {"--y-mode", "FULL"}, 0, ":0800000001019000C89B9B80E8"},
-        MakeCase{"DriverMiss", {"--driver", "L298"}, 2, std::nullopt},
+        MakeCase{"DriverMiss",
+                 {"--driver", "L298"},
+                 2,
+                 std::nullopt,
+                 "--driver: \"L298\" is none of \"bipolar [L298]\", \"unipolar [ULN2803]\", "
+                 "\"STP/DIR [A4988]\" and \"STP/DIR + PWM\" ("},
+        // A text that begins several entries picks none: the user is shown which it could mean.
+        MakeCase{"DriverAmbiguous",
+                 {"--driver", "stp"},
+                 2,
+                 std::nullopt,
+                 "--driver: \"stp\" could mean \"STP/DIR [A4988]\" or \"STP/DIR + PWM\"; give "
+                 "more of the entry"},
+        MakeCase{"DriverAmbiguousWithoutItsTail",
+                 {"--driver", "STP/DIR"},
+                 2,
+                 std::nullopt,
+                 "could mean"},
+        MakeCase{"FullStepAmbiguous",
+                 {"--x-full-step", "1"},
+                 2,
+                 std::nullopt,
+                 "--x-full-step: \"1\" could mean \"18.0\" or \"1.8\""},
+        MakeCase{"ModeAmbiguous",
+                 {"--x-mode", "1"},
+                 2,
+                 std::nullopt,
+                 "\"1/4 step\", \"1/8 step\" or \"1/16 step\""},
         MakeCase{"HomingEmpty", {"--homing", ""}, 2, std::nullopt},
         MakeCase{"ModeBlanksOnly", {"--y-mode", "   "}, 2, std::nullopt},
         MakeCase{"FullStepMiss", {"--y-full-step", "0.9"}, 2, std::nullopt}),
@@ -165,9 +194,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Usage, MakeRun,
-    testing::Values(MakeCase{"UnknownOption", {"--z-angle", "1"}, 2, std::nullopt},
-                    MakeCase{"MissingValue", {"--x-angle"}, 2, std::nullopt},
-                    MakeCase{"StrayArgument", {"config.eep"}, 2, std::nullopt}),
+    testing::Values(
+        MakeCase{
+            "UnknownOption", {"--z-angle", "1"}, 2, std::nullopt, "there is no option --z-angle"},
+        MakeCase{"MisspeltOption",
+                 {"--drvier", "stp"},
+                 2,
+                 std::nullopt,
+                 "there is no option --drvier; did you mean --driver?"},
+        MakeCase{"MisspeltOptionWithValue",
+                 {"--x-acceleraton=5"},
+                 2,
+                 std::nullopt,
+                 "there is no option --x-acceleraton; did you mean --x-acceleration?"},
+        MakeCase{"MissingValue", {"--x-angle"}, 2, std::nullopt},
+        MakeCase{"StrayArgument", {"config.eep"}, 2, std::nullopt, "'config.eep' was not expected"},
+        MakeCase{"RepeatedOption",
+                 {"--driver", "u", "--driver", "b"},
+                 2,
+                 std::nullopt,
+                 "--driver is given more than once; give it once"},
+        MakeCase{"RepeatedUnderItsOtherName",
+                 {"-o", "a.eep", "--output=b.eep"},
+                 2,
+                 std::nullopt,
+                 "--output is given more than once (also as -o)"}),
     test::CaseName());
 
 // "--name=" with nothing after it gives the option the empty text; it never takes the next
@@ -184,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--x-acceleration=", "7"},
                  2,
                  std::nullopt,
-                 "The following argument was not expected: 7"},
+                 "'7' was not expected here"},
         MakeCase{"NumberLast",
                  {"--x-angle=5", "--y-revolutions="},
                  1,
@@ -194,8 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--driver=", "--homing", "x"},
                  2,
                  std::nullopt,
-                 "--driver: \"\" picks none of"},
-        MakeCase{"TextLast", {"--x-mode="}, 2, std::nullopt, "--x-mode: \"\" picks"},
+                 "--driver: \"\" is none of"},
+        MakeCase{"TextLast", {"--x-mode="}, 2, std::nullopt, "--x-mode: \"\" is none of"},
         MakeCase{
             "Output", {"--output=", "--x-angle", "5"}, 2, std::nullopt, "--output: no file name"},
         MakeCase{"OutputLast", {"--output="}, 2, std::nullopt, "no file name"},
@@ -204,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--", "--x-angle="},
                  2,
                  std::nullopt,
-                 "The following argument was not expected: --x-angle="}),
+                 "'--x-angle=' was not expected here"}),
     test::CaseName());
 
 TEST_F(Make, ToStandardOutputWritesExactlyTheFileAndNoFile) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "board.hex:2: the record is too short"}),
     test::CaseName());
 
+// A failed write of the result is a failure, not a success that printed nothing.
+TEST(Show, OutputThatTakesNothingIsAFailure) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"show", "-"}, {"show", "--json", "-"}}) {
+        const auto result =
+            test::RunToolIntoFullOutput(arguments, FileOf(":0800000001019001909B9B801F"));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "vardel-eep: Stream-Schreibfehler.\n");
+    }
+}
+
+// An endless input (/dev/zero) is refused after the limit, not read until memory runs out.
+TEST(Show, InputOverTheLimitIsRefusedUnread) {
+    class Zeros final : public std::streambuf {
+    protected:
+        int_type underflow() override {
+            setg(block_.data(), block_.data(), block_.data() + block_.size());
+            return 0;
+        }
+
+    private:
+        std::array<char, 4096> block_{};
+    } zeros;
+    std::istream endless(&zeros);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::RunVardelEep({"show", "-"}, endless, out, err), 1);
+    EXPECT_EQ(err.str(), "vardel-eep: <stdin>: the file is larger than 1 MiB, which no "
+                         "configuration file or EEPROM read-back is; it was not read\n");
+}
+
+TEST(Show, InputAtTheLimitIsRead) {
+    const test::TempDir dir;
+    const test::WorkingDirectory cwd(dir.Path());
+    test::WriteFile(dir.Path() / "big.hex", std::string(1024 * 1024, 'x'));
+    EXPECT_EQ(RunTool({"show", "big.hex"}).err,
+              "vardel-eep: big.hex:1: the line does not start with \":\"\n");
+    test::WriteFile(dir.Path() / "big.hex", std::string(1024 * 1024 + 1, 'x'));
+    EXPECT_EQ(RunTool({"show", "big.hex"}).err,
+              "vardel-eep: big.hex: the file is larger than 1 MiB, which no configuration file "
+              "or EEPROM read-back is; it was not read\n");
+}
+
 TEST(Show, StandardInputIsNamedInMessages) {
     const auto result = RunTool({"show", "-"}, "garbage\n");
     EXPECT_EQ(result.exitCode, 1);
@@ -102,6 +148,60 @@ TEST(Show, UsageErrors) {
         EXPECT_TRUE(result.err.starts_with("vardel-eep: ")) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message; // the whole of standard error
+};
+
+class UsageMessage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageMessage, SaysWhatIsWrong) {
+    const auto result = RunTool(GetParam().arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageMessage,
+    testing::Values(
+        UsageCase{"NoCommand",
+                  {},
+                  "vardel-eep: give a command: make or show (see 'vardel-eep --help')\n"},
+        UsageCase{"MisspeltCommand",
+                  {"mak"},
+                  "vardel-eep: 'mak' is no command; did you mean 'make'? The commands are make and "
+                  "show (see 'vardel-eep --help')\n"},
+        UsageCase{"UnknownCommand",
+                  {"list"},
+                  "vardel-eep: 'list' is no command. The commands are make and show (see "
+                  "'vardel-eep --help')\n"},
+        UsageCase{"MisspeltOption",
+                  {"make", "--drvier", "stp"},
+                  "vardel-eep: there is no option --drvier; did you mean --driver? (see "
+                  "'vardel-eep make --help')\n"},
+        UsageCase{"RepeatedOption",
+                  {"make", "--x-angle", "1", "--x-angle", "2"},
+                  "vardel-eep: --x-angle is given more than once; give it once (see 'vardel-eep "
+                  "make --help')\n"},
+        UsageCase{"RepeatedFlag",
+                  {"show", "--json", "--json", "a.hex"},
+                  "vardel-eep: --json is given more than once; give it once (see 'vardel-eep show "
+                  "--help')\n"}),
+    test::CaseName());
+
+TEST(VardelEep, MakeHelpNamesTheEntriesAndShowsDefaultsAsTyped) {
+    const std::string help = RunTool({"make", "--help"}).out;
+    EXPECT_NE(help.find("--driver TEXT=bipolar [L298]"), std::string::npos) << help;
+    EXPECT_NE(help.find("motor driver: \"bipolar [L298]\", \"unipolar [ULN2803]\", \"STP/DIR "
+                        "[A4988]\" or \"STP/DIR + PWM\""),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\"8 bit\" or \"16 bit\""), std::string::npos) << help;
+    EXPECT_NE(help.find("-o,--output FILE=config.eep "), std::string::npos) << help;
+    EXPECT_EQ(help.find("FILE:FILE"), std::string::npos) << help;
 }
 
 TEST(VardelEep, HelpAndVersionSucceedOnStandardOutput) {

@@ -29,6 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"WrittenFile", ":0800000001019001909B9B801F\r\n:00000001FF\r\n"},
         AcceptedCase{"LineFeedsOnly", ":0800000001019001909B9B801F\n:00000001FF\n"},
         AcceptedCase{"NoLastLineEnd", ":0800000001019001909B9B801F\n:00000001FF"},
+        // objcopy and srec_cat accept empty lines after the end, as editors leave them.
+        AcceptedCase{"EmptyLinesAfterTheEnd",
+                     ":0800000001019001909B9B801F\r\n:00000001FF\r\n\r\n\n\r\n"},
         AcceptedCase{"LowerCaseDigits", ":0800000001019001909b9b801f\n:00000001ff\n"},
         AcceptedCase{"SplitIntoRecords",
                      ":030000000101906B\n:0500030001909B9B80B1\n" + std::string(kEnd)},
@@ -93,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "the line does not start with \":\""},
         MalformedCase{"EmptyLine", ":0800000001019001909B9B801F\n\n" + std::string(kEnd), 2,
                       "the line is empty"},
-        MalformedCase{"BlankAfterEnd", ":0800000001019001909B9B801F\n:00000001FF\n\n", 3,
+        MalformedCase{"DataAfterEmptyLinesAfterEnd",
+                      ":0800000001019001909B9B801F\n:00000001FF\n\r\n\n:00000001FF\n", 5,
+                      "the end-of-file record is not the last line"},
+        MalformedCase{"BlanksAfterEnd", ":0800000001019001909B9B801F\n:00000001FF\n \n", 3,
                       "the end-of-file record is not the last line"},
         MalformedCase{"NotAHexDigit", ":0800000001019001909B9G801F\n" + std::string(kEnd), 1,
                       "\"G\" is not a hex digit"},
@@ -133,7 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "to 0007"},
         MalformedCase{"NotAConfigurationImage",
                       ":0200100000FFEF\n:0800000000019001909B9B8020\n" + std::string(kEnd), 2,
-                      "not a configuration image: byte 0 is 00, should be 01"}),
+                      "not a configuration image: byte 0 is 00, should be 01"},
+        // What a new board's EEPROM reads.
+        MalformedCase{"ErasedEeprom", ":08000000FFFFFFFFFFFFFFFF00\n" + std::string(kEnd), 1,
+                      "not a configuration image: byte 0 is FF, should be 01; all 8 bytes are FF, "
+                      "as an erased EEPROM reads: it holds no configuration"},
+        MalformedCase{"ByteZeroFFOnly", ":08000000FF019001909B9B8021\n" + std::string(kEnd), 1,
+                      "not a configuration image: byte 0 is FF, should be 01"}),
     test::CaseName());
 
 } // namespace

@@ -187,7 +187,7 @@ TEST(BoardReadBack, ShowDecodesWhatMakeWroteAndAvrdudeReadBack) {
     const test::TempDir dir;
     const fs::path made = dir.Path() / "made.eep";
     const fs::path board = dir.Path() / "board.hex";
-    const auto make = RunProgram({VARDEL_EEP, "make", "--driver", "stp", "--homing", "x",
+    const auto make = RunProgram({VARDEL_EEP, "make", "--driver", "stp/dir [", "--homing", "x",
                                   "--x-mode", "1/16", "--x-revolutions", "3", "-o", made.string()},
                                  dir.Path() / "make.log");
     ASSERT_EQ(make.exitCode, 0) << make.output;

@@ -1,9 +1,12 @@
 #include "platform/ApplicationText.h"
 
+#include "platform/Exceptions.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace vardel {
@@ -51,6 +54,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Apostrophe", "'x'", "'x'"}, TextCase{"Parenthesis", "(x)", "(x)"},
                     TextCase{"Comma", "a,", "a,"}, TextCase{"Hyphen", "a-", "a-"},
                     TextCase{"NonAscii", "gültig ü", "gültig ü."}),
+    test::CaseName());
+
+struct StartupFailure {
+    const char* name;
+    std::exception_ptr error;
+    std::string expected;
+};
+
+class StartupFailureTextOf : public testing::TestWithParam<StartupFailure> {};
+
+TEST_P(StartupFailureTextOf, Error) {
+    EXPECT_EQ(StartupFailureText(GetParam().error), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupFailureTextOf,
+    testing::Values(
+        StartupFailure{"OurError", std::make_exception_ptr(EWriteError()), "Stream-Schreibfehler"},
+        StartupFailure{"StandardError",
+                       std::make_exception_ptr(std::runtime_error("the window cannot be created")),
+                       "the window cannot be created"},
+        StartupFailure{"NoText", std::make_exception_ptr(42),
+                       "The program could not start: an unknown error ended its start-up"},
+        StartupFailure{"SilentAbort", std::make_exception_ptr(EAbort()),
+                       "The program could not start: an unknown error ended its start-up"}),
     test::CaseName());
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <stdexcept>
+
 namespace vardel {
 namespace {
 
@@ -35,6 +38,8 @@ private slots:
     void errors();
     void enterAndEscapeDoNotPressTheButton_data();
     void enterAndEscapeDoNotPressTheButton();
+    void startupFailure_data();
+    void startupFailure();
 };
 
 void GenerateButtonTest::initialSettingsWriteTheReferenceFile() {
@@ -179,7 +184,39 @@ void GenerateButtonTest::enterAndEscapeDoNotPressTheButton() {
     QVERIFY(!QFile::exists(window.ConfigPath()));
 }
 
+void GenerateButtonTest::startupFailure_data() {
+    QTest::addColumn<std::function<void()>>("startUp");
+    QTest::addColumn<QString>("shown"); // the box's text, empty for no box
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("window closed") << std::function<void()>([] {}) << "" << 0;
+    QTest::newRow("a standard error") << std::function<void()>([] {
+        throw std::runtime_error("no screen to show the window on");
+    }) << "no screen to show the window on."
+                                      << 1;
+    QTest::newRow("an error with no text")
+        << std::function<void()>([] { throw 42; })
+        << "The program could not start: an unknown error ended its start-up." << 1;
+}
+
+// A failure before the event loop ran is shown with its text and is not reported as success.
+void GenerateButtonTest::startupFailure() {
+    QFETCH(std::function<void()>, startUp);
+    QFETCH(QString, shown);
+    QFETCH(int, exitCode);
+    const TApplication application("/usr/bin/Vardel");
+    int result = -1;
+    const auto box = test::CaptureMessageBox([&] { result = application.RunStartup(startUp); });
+    QCOMPARE(result, exitCode);
+    QCOMPARE(box.has_value(), !shown.isEmpty());
+    if (box) {
+        QCOMPARE(box->title, QString("Vardel"));
+        QCOMPARE(box->text, shown);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+    }
+}
+
 } // namespace vardel
 
 QTEST_MAIN(vardel::GenerateButtonTest)
+
 #include "GenerateButtonTest.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "MakeCommand.h"
+
+#include <CLI/CLI.hpp>
+
+namespace vardel::cli {
+
+// Adds the window's settings as options to a command: --driver, --homing, --resolution and, per
+// axis, --x-full-step ... --y-acceleration. A list option's help names its entries.
+void AddSettingOptions(CLI::App& command, TMakeOptions& options);
+
+} // namespace vardel::cli

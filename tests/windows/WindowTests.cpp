@@ -1,0 +1,127 @@
+// The Win32 window in a process of the test's own, on a display: what becomes of the window and of
+// COM when the start-up fails or the window closes, and the COM rules the renamed accessible
+// objects keep.
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit1Form.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <array>
+#include <oleacc.h>
+#include <servprov.h>
+#include <stdexcept>
+#include <string>
+
+namespace vardel::win32 {
+namespace {
+
+class TIgnoreErrors final : public IExceptionHandler {
+public:
+    void HandleException(const std::exception_ptr& /*error*/) override {}
+};
+
+TEST(Form, ThatFailsToStartLeavesNoWindowBehind) {
+    // A form with no control to take the focus first cannot start.
+    static constexpr std::array<TControlDesign, 1> controls{{
+        {L"Label1", L"Label", L"", {}, {8, 8, 40, 13}, TControlKind::Label, -1, -1, true},
+    }};
+    constexpr TFormDesign design{L"Broken form", 100, 100, controls};
+    TIgnoreErrors errors;
+    EXPECT_THROW(TForm1(design, errors), std::runtime_error);
+    EXPECT_EQ(FindWindowW(L"TForm1", L"Broken form"), nullptr);
+    // Nor did its end stop the message loop that shows the error.
+    MSG message{};
+    EXPECT_EQ(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), 0);
+}
+
+TEST(Application, KeepsComUntilItEndsAfterTheWindow) {
+    {
+        TApplication application;
+        application.Initialize();
+        const TForm1 form(kForm1Design, application);
+        PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        application.Run(form, SW_HIDE);
+        EXPECT_EQ(form.Handle(), nullptr); // the closed window reaches the form no more
+        // The form still lives, so COM must still be initialised.
+        const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        EXPECT_EQ(again, S_FALSE);
+        if (SUCCEEDED(again)) {
+            CoUninitialize();
+        }
+    }
+    const HRESULT after = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_EQ(after, S_OK);
+    if (SUCCEEDED(after)) {
+        CoUninitialize();
+    }
+}
+
+template <typename Interface> Interface* Query(IUnknown* object, HRESULT* result = nullptr) {
+    Interface* found = nullptr;
+    const HRESULT got =
+        object->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(&found));
+    if (result != nullptr) {
+        *result = got;
+    }
+    return SUCCEEDED(got) ? found : nullptr;
+}
+
+std::wstring NameOf(IAccessible* accessible) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (accessible->get_accName(self, &name) != S_OK || name == nullptr) {
+        return L"(none)";
+    }
+    std::wstring text(name);
+    SysFreeString(name);
+    return text;
+}
+
+// Every interface the renamed object gives leads back to the same IUnknown and to the name, and
+// none leads to the system's object without it.
+TEST(AccessibleName, KeepsTheIdentityOfOneComObject) {
+    const TComApartment com;
+    TIgnoreErrors errors;
+    const TForm1 form(kForm1Design, errors);
+    HWND entry = FindWindowExW(form.Handle(), nullptr, L"Edit", nullptr);
+    ASSERT_NE(entry, nullptr);
+    IAccessible* accessible = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(entry, static_cast<DWORD>(OBJID_CLIENT),
+                                         __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&accessible)),
+              S_OK);
+    const std::wstring name = NameOf(accessible);
+    ASSERT_NE(name, L"(none)");
+    IUnknown* identity = Query<IUnknown>(accessible);
+    ASSERT_NE(identity, nullptr);
+
+    const auto leadsBack = [&](IUnknown* part, const char* what) {
+        ASSERT_NE(part, nullptr) << what;
+        IUnknown* unknown = Query<IUnknown>(part);
+        EXPECT_EQ(unknown, identity) << what;
+        IAccessible* again = Query<IAccessible>(part);
+        ASSERT_NE(again, nullptr) << what;
+        EXPECT_EQ(NameOf(again), name) << what;
+        again->Release();
+        unknown->Release();
+        part->Release();
+    };
+    leadsBack(Query<IDispatch>(accessible), "IDispatch");
+    leadsBack(Query<IOleWindow>(accessible), "IOleWindow");
+    leadsBack(Query<IEnumVARIANT>(accessible), "IEnumVARIANT");
+
+    HRESULT refused = S_OK;
+    EXPECT_EQ(Query<IServiceProvider>(accessible, &refused), nullptr);
+    EXPECT_EQ(refused, E_NOINTERFACE);
+
+    identity->Release();
+    accessible->Release();
+}
+
+} // namespace
+} // namespace vardel::win32
