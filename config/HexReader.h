@@ -41,7 +41,7 @@ struct THexMemory {
 
 // The most an Intel HEX text may hold to be read: a configuration file is 42 bytes, an EEPROM
 // read back a few kilobytes. A larger file is refused unread, by every tool.
-inline constexpr std::size_t kMaxHexTextSize = 1024 * 1024;
+inline constexpr std::size_t kMaxHexTextSize = std::size_t{1024} * 1024;
 
 // The refusal of a file larger than kMaxHexTextSize, naming it.
 std::string HexTextTooLargeMessage(std::string_view name);

@@ -18,10 +18,10 @@ public:
     TStandardStreams& operator=(const TStandardStreams&) = delete;
     TStandardStreams(TStandardStreams&&) = delete;
     TStandardStreams& operator=(TStandardStreams&&) = delete;
-    ~TStandardStreams();
+    ~TStandardStreams(); // NOLINT(performance-trivially-destructible): not so on Windows
 
 private:
-    unsigned previousConsoleCodePage_ = 0; // 0: no console, or nothing to restore
+    [[maybe_unused]] unsigned previousConsoleCodePage_ = 0; // 0: none to restore (Windows only)
 };
 
 } // namespace vardel

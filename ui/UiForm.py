@@ -4,6 +4,8 @@ editions' forms from it (the Win32 window's, the web page's).
 read_form(path) gives the window's caption, client size and tab order, and its controls in
 document order, each with its kind, design rectangle (pixels at 96 dpi), text, list entries,
 initial entry, visibility, the input a label names (its buddy) and an input's accessible name.
+A list without a currentIndex starts on its first entry, as Qt shows it. A form without a tab
+order, or with one that names no control of the form, is refused.
 """
 import xml.etree.ElementTree as ElementTree
 from dataclasses import dataclass
@@ -53,6 +55,7 @@ def _control(widget):
         if found is not None:
             text = found.find("string").text or ""
     index = _prop(widget, "currentIndex")
+    items = [item.find("property[@name='text']/string").text for item in widget.findall("item")]
     visible = _prop(widget, "visible")
     buddy = _prop(widget, "buddy")
     accessible_name = _prop(widget, "accessibleName")
@@ -61,9 +64,8 @@ def _control(widget):
         kind=KINDS[widget.get("class")],
         bounds=bounds,
         text=text,
-        items=[item.find("property[@name='text']/string").text
-               for item in widget.findall("item")],
-        index=int(index.find("number").text) if index is not None else -1,
+        items=items,
+        index=int(index.find("number").text) if index is not None else (0 if items else -1),
         visible=visible is None or visible.find("bool").text == "true",
         buddy=buddy.find("cstring").text if buddy is not None else None,
         accessible_name=accessible_name.find("string").text if accessible_name is not None
@@ -76,10 +78,16 @@ def read_form(path):
     form = root.find("widget")
     geometry = _prop(form, "geometry").find("rect")
     controls = {widget.get("name"): _control(widget) for widget in form.findall("widget")}
+    tab_order = [stop.text for stop in root.findall("tabstops/tabstop")]
+    if not tab_order:
+        raise ValueError(f"{path}: the form has no tab order, so no control would take the focus")
+    unknown = [name for name in tab_order if name not in controls]
+    if unknown:
+        raise ValueError(f"{path}: the tab order names no such control: {', '.join(unknown)}")
     return Form(
         caption=_prop(form, "windowTitle").find("string").text,
         width=int(geometry.find("width").text),
         height=int(geometry.find("height").text),
         controls=controls,
-        tab_order=[stop.text for stop in root.findall("tabstops/tabstop")],
+        tab_order=tab_order,
     )

@@ -90,6 +90,8 @@ val ShowFile(const std::string& name, const std::string& bytes) {
         image = ReadConfigImage(bytes);
     } catch (const EHexFormatError& error) {
         return Outcome(false, "message", error.Describe(name));
+    } catch (const std::exception& error) {
+        return Outcome(false, "message", name + ": " + error.what());
     }
     const TImageContents contents = DecodeConfigImage(image);
     val shown = val::object();
@@ -112,11 +114,18 @@ val ShowFile(const std::string& name, const std::string& bytes) {
     return shown;
 }
 
+// The refusal of a file too large to be read, the same words as vardel-eep's.
+std::string TooLargeMessage(const std::string& name) {
+    return HexTextTooLargeMessage(name);
+}
+
 } // namespace
 
 EMSCRIPTEN_BINDINGS(vardel) {
     emscripten::function("generate", &Generate);
     emscripten::function("showFile", &ShowFile);
+    emscripten::function("tooLargeMessage", &TooLargeMessage);
+    emscripten::constant("maxFileSize", static_cast<double>(kMaxHexTextSize));
 }
 
 } // namespace vardel::web

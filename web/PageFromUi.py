@@ -12,6 +12,7 @@ import base64
 import hashlib
 import html
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
@@ -48,6 +49,7 @@ def control_html(control, controls, first_input):
                 f'value="{attribute(control.text)}"{focus}>')
     if kind == "ComboBox":
         selected = lambda i: "true" if i == control.index else "false"  # noqa: E731
+        shown = control.items[control.index] if control.index >= 0 else ""
         options = "".join(
             f'<li id="{name}-{i}" role="option" aria-selected="{selected(i)}">'
             f"{html.escape(item)}</li>" for i, item in enumerate(control.items))
@@ -56,7 +58,7 @@ def control_html(control, controls, first_input):
                 f'aria-label="{label}" '
                 f'aria-autocomplete="inline" aria-expanded="false" aria-controls="{name}-list" '
                 f'autocomplete="off" spellcheck="false" '
-                f'value="{attribute(control.items[control.index])}"{focus}>'
+                f'value="{attribute(shown)}"{focus}>'
                 f'<button type="button" class="drop" tabindex="-1" aria-label="{label} entries" '
                 f'aria-controls="{name}-list" aria-expanded="false"></button>'
                 f'<ul id="{name}-list" role="listbox" aria-label="{label}" hidden>{options}</ul>'
@@ -101,10 +103,11 @@ def main(form_path, core_path, output, template_path, css_path, script_path):
            f"'wasm-unsafe-eval'; style-src {digest(style)}; base-uri 'none'; form-action 'none'")
     with open(template_path, encoding="utf-8") as template:
         page = template.read()
-    for key, value in (("@CSP@", csp), ("@CAPTION@", html.escape(form.caption)),
-                       ("@STYLE@", style), ("@FORM@", markup), ("@CORE@", core_script),
-                       ("@PAGE@", page_script)):
-        page = page.replace(key, value)
+    values = {"CSP": csp, "CAPTION": html.escape(form.caption), "STYLE": style, "FORM": markup,
+              "CORE": core_script, "PAGE": page_script}
+    # One pass over the template: what is put in is never searched again, so a script that holds
+    # "@FORM@" stays the script whose hash the policy names.
+    page = re.sub(r"@([A-Z]+)@", lambda match: values[match.group(1)], page)
     with open(output, "w", encoding="utf-8") as out:
         out.write(page)
 

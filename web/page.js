@@ -3,7 +3,6 @@
 // the core's Generate command on them, the message box, the live preview and the file viewer.
 // What the file holds, the checks, clamps, messages and the reader are all the core's.
 
-const kMaxFileSize = 1024 * 1024;
 const byId = (id) => document.getElementById(id);
 
 // An editable drop-down list (the WAI-ARIA combobox pattern). Typing completes from the entries:
@@ -149,7 +148,8 @@ function makeEntry(entry) {
 function selectOnKeyboardFocus(input) {
     let pointer = false;
     input.addEventListener("pointerdown", () => {
-        pointer = true;
+        // A click into the field that has the focus already brings no focus event to clear this.
+        pointer = document.activeElement !== input;
     });
     input.addEventListener("focus", () => {
         if (!pointer) {
@@ -212,13 +212,23 @@ function startPage(core) {
         showPreview();
     });
 
+    // The preview changes with every keystroke and is not read out; only a refusal is announced,
+    // once, when it appears or changes.
+    const announcement = byId("PreviewRefusal");
+    const announce = (text) => {
+        if (announcement.textContent !== text) {
+            announcement.textContent = text;
+        }
+    };
     const showPreview = () => {
         const preview = byId("Preview");
         const outcome = core.generate(copyOfControls());
         if (!outcome.ok) {
             preview.replaceChildren(refusal(outcome.message));
+            announce(outcome.message);
             return;
         }
+        announce("");
         const shown = core.showFile("config.eep", outcome.file);
         preview.replaceChildren(contentsOf(shown, outcome.file.split("\r\n")[0]));
     };
@@ -226,20 +236,35 @@ function startPage(core) {
     form.addEventListener("vardel-change", showPreview);
     showPreview();
 
+    // Only the file given last is shown, however long the reading of an earlier one takes.
+    let latestFile = 0;
     const showFile = async (file) => {
-        const view = byId("FileView");
-        if (file.size > kMaxFileSize) {
-            view.replaceChildren(refusal(`${file.name}: the file is larger than 1 MiB, which no ` +
-                "configuration file or EEPROM read-back is; it was not read"));
+        const ticket = ++latestFile;
+        const show = (...nodes) => {
+            if (ticket === latestFile) {
+                byId("FileView").replaceChildren(...nodes);
+            }
+        };
+        if (file.size > core.maxFileSize) {
+            show(refusal(core.tooLargeMessage(file.name)));
             return;
         }
-        const shown = core.showFile(file.name, new Uint8Array(await file.arrayBuffer()));
+        let shown;
+        try {
+            const bytes = new Uint8Array(await file.arrayBuffer());
+            if (ticket !== latestFile) {
+                return;
+            }
+            shown = core.showFile(file.name, bytes);
+        } catch (error) {
+            show(refusal(`${file.name}: the file cannot be read: ${error.message ?? error}`));
+            return;
+        }
         if (!shown.ok) {
-            view.replaceChildren(refusal(shown.message));
+            show(refusal(shown.message));
             return;
         }
-        const notes = shown.notes.map(refusal);
-        view.replaceChildren(heading(file.name), contentsOf(shown), ...notes);
+        show(heading(file.name), contentsOf(shown), ...shown.notes.map(refusal));
     };
     const fileInput = byId("FileInput");
     byId("OpenFile").addEventListener("click", () => fileInput.click());
@@ -322,8 +347,22 @@ function contentsOf(image, dataLine) {
     return list;
 }
 
+// Without its core the page can make nothing: it says so, and its buttons are off.
+function coreFailed(error) {
+    byId("Preview").replaceChildren(refusal("The page cannot work: its core did not start " +
+        `(${error.message ?? error}). Load the page again, or use another browser.`));
+    for (const id of ["Button1", "OpenFile"]) {
+        byId(id).disabled = true;
+    }
+    document.body.dataset.ready = "failed";
+}
+
 // The form is painted first; the core is decoded and compiled in the frame after.
 requestAnimationFrame(() => setTimeout(() => {
-    const wasm = Uint8Array.from(atob(vardelCoreWasm), (c) => c.charCodeAt(0));
-    createVardelCore({wasmBinary: wasm}).then(startPage);
+    try {
+        const wasm = Uint8Array.from(atob(vardelCoreWasm), (c) => c.charCodeAt(0));
+        createVardelCore({wasmBinary: wasm}).then(startPage).catch(coreFailed);
+    } catch (error) {
+        coreFailed(error);
+    }
 }));

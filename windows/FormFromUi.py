@@ -17,15 +17,18 @@ from UiForm import read_form  # noqa: E402
 
 
 def wide(text):
-    """A C++ wide string literal; anything outside printable ASCII is escaped."""
+    r"""A C++ wide string literal; anything outside printable ASCII is a universal character name,
+    which (unlike \x) takes a fixed number of digits, so no following letter is read into it."""
     out = []
     for char in text:
         if char in '\\"':
             out.append("\\" + char)
         elif " " <= char <= "~":
             out.append(char)
+        elif ord(char) <= 0xFFFF:
+            out.append("\\u%04X" % ord(char))
         else:
-            out.append("\\x%04X" % ord(char))
+            out.append("\\U%08X" % ord(char))
     return 'L"' + "".join(out) + '"'
 
 

@@ -35,8 +35,8 @@ TStandardStreams::TStandardStreams() {
 }
 
 TStandardStreams::~TStandardStreams() {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    (void)std::fflush(stdout);
+    (void)std::fflush(stderr);
     if (previousConsoleCodePage_ != 0) {
         SetConsoleOutputCP(previousConsoleCodePage_);
     }

@@ -1,5 +1,6 @@
 // vardel-eep show: what a configuration file holds, as text and as JSON.
 #include "ToolRun.h"
+#include "config/HexReader.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 
@@ -122,10 +123,10 @@ TEST(Show, InputOverTheLimitIsRefusedUnread) {
 TEST(Show, InputAtTheLimitIsRead) {
     const test::TempDir dir;
     const test::WorkingDirectory cwd(dir.Path());
-    test::WriteFile(dir.Path() / "big.hex", std::string(1024 * 1024, 'x'));
+    test::WriteFile(dir.Path() / "big.hex", std::string(kMaxHexTextSize, 'x'));
     EXPECT_EQ(RunTool({"show", "big.hex"}).err,
               "vardel-eep: big.hex:1: the line does not start with \":\"\n");
-    test::WriteFile(dir.Path() / "big.hex", std::string(1024 * 1024 + 1, 'x'));
+    test::WriteFile(dir.Path() / "big.hex", std::string(kMaxHexTextSize + 1, 'x'));
     EXPECT_EQ(RunTool({"show", "big.hex"}).err,
               "vardel-eep: big.hex: the file is larger than 1 MiB, which no configuration file "
               "or EEPROM read-back is; it was not read\n");

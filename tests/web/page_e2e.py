@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 from selenium.webdriver.common.keys import Keys
 
@@ -117,6 +118,18 @@ def check_names_and_order(browser, form):
               f"{order[-1]} entered by Tab selects {selection}")
     check(order == expected, f"tab order {order}")
 
+    # A click into the field that has the focus already, then leaving it and coming back with
+    # the keyboard: the keyboard's return selects the whole text again.
+    browser.element("Edit1").click()
+    browser.element("Edit1").click()
+    body = browser.driver.switch_to.active_element
+    body.send_keys(Keys.TAB)
+    browser.driver.switch_to.active_element.send_keys(Keys.SHIFT, Keys.TAB)
+    selection = browser.script("const e = document.activeElement;"
+                               "return [e.id, e.selectionStart, e.selectionEnd, e.value.length]")
+    check(selection[0] == "Edit1" and selection[1:] == [0, selection[3], selection[3]],
+          f"Shift+Tab back after two clicks selects {selection}")
+
 
 def check_typing(browser, typing_path):
     with open(typing_path, encoding="utf-8") as table:
@@ -199,6 +212,11 @@ def check_error_dialog(browser, colour, screenshot_dir):
 
 def check_preview(browser):
     preview = lambda: browser.element("Preview").text  # noqa: E731
+    # Rebuilt on every keystroke, the preview is not read out; a refusal is, once.
+    announced = lambda: browser.script(  # noqa: E731
+        "return document.getElementById('PreviewRefusal').textContent")
+    live = browser.script("return [...document.querySelectorAll('[aria-live]')].map(e => e.id)")
+    check(live == ["PreviewRefusal", "FileView"], f"live regions {live}")
     check("400 steps, acceleration 100 (stored 9B)" in preview(), f"preview at start {preview()}")
     check(":0800000001019001909B9B801F" in preview(), "the data line in the preview")
     focus_and_select(browser, "Edit6")
@@ -210,12 +228,14 @@ def check_preview(browser):
     paste(browser, "Edit1", "abc")
     browser.wait_for(lambda: "abc" in preview())
     check(preview() == "'abc' ist kein gültiger Integerwert.", f"preview refused: {preview()}")
+    check(announced() == "'abc' ist kein gültiger Integerwert.", f"announced {announced()!r}")
     focus_and_select(browser, "ComboBox1")
     browser.driver.switch_to.active_element.send_keys("stp")
     paste(browser, "Edit1", "3")
     check("STP/DIR [A4988] (code 2)" in preview(), f"preview after choosing a driver {preview()}")
     # 3 revolutions and 360 degrees at 1.8 degrees, half step.
     check("1600 steps, acceleration 100" in preview(), f"preview of the revolutions {preview()}")
+    check(announced() == "", f"announced after the refusal ended: {announced()!r}")
 
 
 def show_file(browser, path):
@@ -271,11 +291,67 @@ def check_files(browser, vardel_eep, work):
     check(shown.returncode == 1 and view == expected,
           f"the malformed file: {view!r}, vardel-eep says {expected!r}")
 
+    # Two files in quick succession: the one given last is shown, though the first takes longer
+    # to read.
+    slow, fast = os.path.join(work, "slow.eep"), os.path.join(work, "fast.eep")
+    for path in (slow, fast):
+        with open(path, "wb") as file:
+            file.write(CLAMPED_FILE)
+    browser.script("""
+        const read = File.prototype.arrayBuffer;
+        File.prototype.arrayBuffer = function () {
+            if (this.name === 'unreadable.eep') {
+                return Promise.reject(new DOMException('the file was moved', 'NotReadableError'));
+            }
+            const bytes = read.call(this);
+            return this.name !== 'slow.eep' ? bytes
+                : bytes.then((b) => new Promise((done) => setTimeout(() => done(b), 500)));
+        };""")
+    drop_file(browser, slow)
+    drop_file(browser, fast)
+    browser.wait_for(lambda: "fast.eep" in browser.element("FileView").text)
+    time.sleep(1)  # the slow read has ended by now
+    view = browser.element("FileView").text
+    check(view.startswith("fast.eep"), f"after two quick drops: {view[:40]!r}")
+
+    unreadable = os.path.join(work, "unreadable.eep")
+    with open(unreadable, "wb") as file:
+        file.write(CLAMPED_FILE)
+    drop_file(browser, unreadable)
+    view = browser.wait_for(lambda: "unreadable" in browser.element("FileView").text and
+                            browser.element("FileView").text)
+    check(view == "unreadable.eep: the file cannot be read: the file was moved",
+          f"a file that cannot be read: {view!r}")
+
     large = os.path.join(work, "large.hex")
     with open(large, "wb") as file:
         file.truncate(1024 * 1024 + 1)
     view = show_file(browser, large)
     check(view.startswith("large.hex: the file is larger than 1 MiB"), f"a large file: {view}")
+
+
+def check_core_failure(page, work):
+    """A page whose core cannot start (here: its script altered, so that the policy blocks it)
+    says so, and its buttons are off."""
+    with open(page, encoding="utf-8") as original:
+        text = original.read()
+    broken = os.path.join(work, "broken.html")
+    with open(broken, "w", encoding="utf-8") as out:
+        out.write(text.replace("var createVardelCore", "var  createVardelCore", 1))
+    browser = Browser(work)
+    try:
+        browser.page_url = f"{browser.origin}/broken.html"
+        browser.driver.get(browser.page_url)
+        state = browser.wait_for(lambda: browser.script(
+            "return document.body.dataset.ready === 'failed' && {"
+            "preview: document.getElementById('Preview').textContent,"
+            "button: document.getElementById('Button1').disabled,"
+            "open: document.getElementById('OpenFile').disabled}"))
+        check(bool(state) and state["preview"].startswith(
+            "The page cannot work: its core did not start") and state["button"] and
+            state["open"], f"a page without its core: {state}")
+    finally:
+        browser.quit()
 
 
 def main(page, form_path, typing_path, loader_tests, vardel_eep, screenshot=None):
@@ -307,6 +383,7 @@ def main(page, form_path, typing_path, loader_tests, vardel_eep, screenshot=None
             check(errors == [], f"console errors: {errors}")
         finally:
             browser.quit()
+    check_core_failure(page, work)
     if failures:
         print(f"{len(failures)} checks of the page failed", file=sys.stderr)
         return 1

@@ -97,14 +97,14 @@ TEST(AccessibleName, KeepsTheIdentityOfOneComObject) {
               S_OK);
     const std::wstring name = NameOf(accessible);
     ASSERT_NE(name, L"(none)");
-    IUnknown* identity = Query<IUnknown>(accessible);
+    auto* identity = Query<IUnknown>(accessible);
     ASSERT_NE(identity, nullptr);
 
     const auto leadsBack = [&](IUnknown* part, const char* what) {
         ASSERT_NE(part, nullptr) << what;
-        IUnknown* unknown = Query<IUnknown>(part);
+        auto* unknown = Query<IUnknown>(part);
         EXPECT_EQ(unknown, identity) << what;
-        IAccessible* again = Query<IAccessible>(part);
+        auto* again = Query<IAccessible>(part);
         ASSERT_NE(again, nullptr) << what;
         EXPECT_EQ(NameOf(again), name) << what;
         again->Release();

@@ -14,7 +14,7 @@ TEST(StandardStreams, ShowUtf8AndGiveTheConsoleItsCodePageBack) {
     // The suite runs once without a console (this case then has nothing to check), and once
     // more on a terminal (windows.console-code-page), where it must have one.
     if (SetConsoleOutputCP(850) == 0) {
-        if (std::getenv("VARDEL_REQUIRE_CONSOLE") != nullptr) {
+        if (std::getenv("VARDEL_REQUIRE_CONSOLE") != nullptr) { // NOLINT(concurrency-mt-unsafe)
             FAIL() << "no console, error " << GetLastError();
         }
         GTEST_SKIP() << "no console here";
