@@ -3,11 +3,13 @@
 #include "MakeCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <vector>
 
 namespace vardel::cli {
 
 // Adds the window's settings as options to a command: --driver, --homing, --resolution and, per
-// axis, --x-full-step ... --y-acceleration. A list option's help names its entries.
-void AddSettingOptions(CLI::App& command, TMakeOptions& options);
+// axis, --x-full-step ... --y-acceleration. A list option's help names its entries. Returns the
+// options added.
+std::vector<CLI::Option*> AddSettingOptions(CLI::App& command, TMakeOptions& options);
 
 } // namespace vardel::cli

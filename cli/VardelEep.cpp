@@ -1,5 +1,6 @@
 #include "VardelEep.h"
 
+#include "BoardCommands.h"
 #include "Errors.h"
 #include "InputFile.h"
 #include "MakeCommand.h"
@@ -7,11 +8,13 @@
 #include "ShowCommand.h"
 #include "Usage.h"
 #include "Version.h"
+#include "board/BoardError.h"
 #include "config/HexReader.h"
 #include "platform/ApplicationText.h"
 #include "platform/Exceptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 namespace vardel::cli {
 namespace {
@@ -28,12 +31,49 @@ void CheckWritten(std::ostream& out) {
     }
 }
 
+// A file read as strictly as `show` reads it; "-" is standard input. A fault in it is named with
+// the file and line.
+TConfigImage ReadImageFile(const std::string& file, std::istream& in) {
+    try {
+        return ReadConfigImage(ReadInput(file, in));
+    } catch (const EHexFormatError& error) {
+        throw EInputError(error.Describe(file == "-" ? "<stdin>" : file));
+    }
+}
+
+void AddBoardOptions(CLI::App& command, TBoardOptions& options) {
+    TBoardConnection& connection = options.Connection;
+    command
+        .add_option("--programmer", connection.Programmer,
+                    "avrdude's programmer id: arduino, stk500v1, stk500v2, avrisp, usbasp, ...")
+        ->type_name("ID")
+        ->required();
+    command
+        .add_option("--port", connection.Port,
+                    "the port avrdude's -P takes: /dev/ttyUSB0, COM5, usb, ...")
+        ->type_name("PORT")
+        ->required();
+    command
+        .add_option("--part", connection.Part,
+                    "the controller's chip as avrdude names it: m328p, ...")
+        ->type_name("PART")
+        ->required();
+    command.add_option("--baud", connection.Baud, "the serial line's baud rate (avrdude's -b)")
+        ->type_name("N");
+    command
+        .add_option("--avrdude", options.Avrdude,
+                    "the avrdude to run (also VARDEL_AVRDUDE); else the one beside vardel-eep, "
+                    "else the one on PATH")
+        ->type_name("PATH");
+    command.add_flag("-q,--quiet", options.Quiet, "show none of avrdude's progress");
+}
+
 } // namespace
 
 int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, bool errIsTerminal) {
     CLI::App app("Makes and reads the EEPROM configuration files of the two-axis stepping-motor "
-                 "controller.",
+                 "controller, and writes them into the board and reads them back with avrdude.",
                  "vardel-eep");
     // Options look the same on every system: "/x" is a file name, not an option.
     app.allow_windows_style_options(false);
@@ -51,10 +91,24 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
         ->check([](const std::string& name) { return name.empty() ? "no file name" : ""; });
 
     bool json = false;
-    std::string showFile;
+    std::string file;
     CLI::App* show = app.add_subcommand("show", "Show the settings a configuration file holds.");
     show->add_flag("--json", json, "print one JSON object");
-    show->add_option("FILE", showFile, "Intel HEX file; \"-\" reads standard input")->required();
+    show->add_option("FILE", file, "Intel HEX file; \"-\" reads standard input")->required();
+
+    TMakeOptions writeSettings;
+    TBoardOptions board;
+    CLI::App* write = app.add_subcommand(
+        "write", "Write a configuration into the board's EEPROM (addresses 0 to 7, nothing else), "
+                 "from a file or from settings, verify it and show what the board now holds.");
+    write->add_option("FILE", file, "Intel HEX file to write; \"-\" reads standard input");
+    const std::vector<CLI::Option*> settings = AddSettingOptions(*write, writeSettings);
+    AddBoardOptions(*write, board);
+
+    CLI::App* read = app.add_subcommand(
+        "read", "Show the configuration the board's EEPROM holds at addresses 0 to 7.");
+    AddBoardOptions(*read, board);
+    read->add_flag("--json", json, "print one JSON object");
 
     CLI::App* command = nullptr;
     try {
@@ -65,19 +119,27 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
         // The parser takes the arguments last first.
         std::vector<std::string> reversed(kept.rbegin(), kept.rend());
         app.parse(reversed);
+        const TMessages messages{err, errIsTerminal};
         if (make->parsed()) {
             RunMakeCommand(makeOptions, out, err);
-        } else {
-            const std::string shownName = showFile == "-" ? "<stdin>" : showFile;
-            try {
-                ShowConfigImage(ReadConfigImage(ReadInput(showFile, in)),
-                                json ? TShowFormat::Json : TShowFormat::Text, out, err);
-            } catch (const EHexFormatError& error) {
-                err << "vardel-eep: " << error.Describe(shownName) << '\n';
-                return kRefused;
+        } else if (show->parsed()) {
+            ShowConfigImage(ReadImageFile(file, in), json ? TShowFormat::Json : TShowFormat::Text,
+                            out, err);
+        } else if (write->parsed()) {
+            const bool settingsGiven =
+                std::any_of(settings.begin(), settings.end(),
+                            [](const CLI::Option* o) { return o->count() > 0; });
+            if (!file.empty() && settingsGiven) {
+                throw EUsageError("give a file or settings, not both");
             }
-            CheckWritten(out);
+            const TConfigImage image = !file.empty()
+                                           ? ReadImageFile(file, in)
+                                           : ReadConfigImage(MakeConfigFile(writeSettings, err));
+            RunWriteCommand(board, image, false, out, messages);
+        } else {
+            RunReadCommand(board, json, out, messages);
         }
+        CheckWritten(out);
         return 0;
     } catch (const CLI::Success& done) {
         return app.exit(done, out, err);
@@ -94,6 +156,10 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
                                      ? "vardel-eep"
                                      : "vardel-eep " + command->get_name();
         err << "vardel-eep: " << error.what() << " (see '" << help << " --help')\n";
+        return kUsage;
+    } catch (const EBoardSettingError& error) {
+        err << "vardel-eep: " << error.Message() << " (see 'vardel-eep " << command->get_name()
+            << " --help')\n";
         return kUsage;
     } catch (const EInputError& error) {
         err << "vardel-eep: " << error.what() << '\n';

@@ -8,8 +8,9 @@
 namespace vardel::cli {
 
 // vardel-eep with its arguments (without the program name), reading `in` for "-" and writing to
-// `out` and `err`. Returns the exit code: 0 done, 1 refused, 2 a usage error.
+// `out` and `err`; avrdude's progress goes to `err` too when it is a terminal. Returns the exit
+// code: 0 done, 1 refused or a board failure, 2 a usage error.
 int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, bool errIsTerminal = false);
 
 } // namespace vardel::cli

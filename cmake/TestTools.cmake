@@ -1,4 +1,4 @@
-# vardel_find_test_tools(PREFIX NAME...) looks up programs that only tests run, as
+# vardel_find_test_tools(PREFIX PURPOSE NAME...) looks up programs that only tests run, as
 # ${PREFIX}_<NAME> cache entries, and sets ${PREFIX}_FOUND when every one was found. A missing one
 # is named in one configure message, or fails the configure under VARDEL_REQUIRE_TEST_TOOLS.
 function(vardel_find_test_tools prefix purpose)
@@ -11,6 +11,13 @@ function(vardel_find_test_tools prefix purpose)
             list(APPEND missing ${name})
         endif()
     endforeach()
+    vardel_report_missing_test_tools("${purpose}" "${missing}")
+    set(${prefix}_FOUND ${VARDEL_TEST_TOOLS_FOUND} PARENT_SCOPE)
+endfunction()
+
+# vardel_report_missing_test_tools(PURPOSE MISSING) sets VARDEL_TEST_TOOLS_FOUND in the caller's
+# scope, and names what is missing as vardel_find_test_tools does.
+function(vardel_report_missing_test_tools purpose missing)
     if(missing)
         list(JOIN missing ", " names)
         set(text "${purpose} are left out: ${names} not found (scripts/install-deps.sh test installs them)")
@@ -18,8 +25,8 @@ function(vardel_find_test_tools prefix purpose)
             message(FATAL_ERROR "${text}")
         endif()
         message(NOTICE "${text}")
-        set(${prefix}_FOUND FALSE PARENT_SCOPE)
+        set(VARDEL_TEST_TOOLS_FOUND FALSE PARENT_SCOPE)
     else()
-        set(${prefix}_FOUND TRUE PARENT_SCOPE)
+        set(VARDEL_TEST_TOOLS_FOUND TRUE PARENT_SCOPE)
     endif()
 endfunction()

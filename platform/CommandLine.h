@@ -8,6 +8,9 @@ namespace vardel {
 // The program's arguments after its name, as UTF-8 text whatever the system's code page.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// Whether standard error is a terminal (on Windows, a console) that a person reads.
+bool StandardErrorIsTerminal();
+
 // Makes standard input and output pass bytes through unchanged, with no line-end translation, and
 // a console show the UTF-8 text written to it, for as long as the object lives. The console is
 // shared with the shell that started the program: its own code page comes back at the end.

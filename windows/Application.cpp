@@ -2,6 +2,8 @@
 
 #include "Unit1.h"
 #include "platform/ApplicationText.h"
+#include "platform/PathText.h"
+#include "platform/ProgramSearch.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -10,22 +12,6 @@
 #include <objbase.h>
 
 namespace vardel::win32 {
-namespace {
-
-std::string ExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return Utf8FromWide(path);
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-} // namespace
 
 TComApartment::TComApartment()
     : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
@@ -37,7 +23,7 @@ TComApartment::~TComApartment() {
 }
 
 TApplication::TApplication()
-    : title_(TitleFromExecutablePath(ExecutablePath())) {}
+    : title_(TitleFromExecutablePath(PathText(ExecutablePath().value_or("Vardel.exe")))) {}
 
 void TApplication::Initialize() {
     com_.emplace();

@@ -24,6 +24,11 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
     return arguments;
 }
 
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 TStandardStreams::TStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

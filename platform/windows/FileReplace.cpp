@@ -1,6 +1,6 @@
 #include "platform/FileReplace.h"
 
-#include "WideText.h"
+#include "SystemErrorText.h"
 #include "platform/CreateError.h"
 #include "platform/Exceptions.h"
 
@@ -13,22 +13,6 @@ namespace vardel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The system's text for an error code, in the user's language.
-std::string SystemErrorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-        0, nullptr);
-    if (length == 0 || buffer == nullptr) {
-        return "Error " + std::to_string(error);
-    }
-    std::string text = Utf8FromWide({buffer, length});
-    LocalFree(buffer);
-    return text;
-}
 
 [[noreturn]] void ThrowCreateErrorCode(const fs::path& fileName, DWORD error) {
     ThrowCreateError(fileName, SystemErrorText(error));

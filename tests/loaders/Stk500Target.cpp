@@ -48,7 +48,8 @@ void Reply(int fd, std::vector<std::uint8_t> body) {
 
 } // namespace
 
-Stk500Target::Stk500Target() {
+Stk500Target::Stk500Target(TFault fault)
+    : fault_(fault) {
     eeprom_.fill(0xFF);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -97,6 +98,7 @@ void Stk500Target::Serve() {
 
 void Stk500Target::Session(int fd) {
     std::size_t address = 0; // EEPROM byte address of the next page command
+    bool silent = false;
     for (;;) {
         std::uint8_t command = 0;
         if (!ReadBytes(fd, &command, 1)) {
@@ -147,7 +149,7 @@ void Stk500Target::Session(int fd) {
             }
             if (command == 0x64) {
                 const auto data = ReadBytes(fd, length, ok);
-                if (ok && eeprom) {
+                if (ok && eeprom && fault_ != TFault::IgnoresEepromWrites) {
                     std::copy(data.begin(), data.end(),
                               eeprom_.begin() + static_cast<std::ptrdiff_t>(address));
                 }
@@ -175,7 +177,10 @@ void Stk500Target::Session(int fd) {
             problems_.emplace_back("command " + std::to_string(command) + " not ended by EOP");
             return;
         }
-        Reply(fd, reply);
+        if (!silent) {
+            Reply(fd, reply);
+        }
+        silent = silent || (command == 0x75 && fault_ == TFault::StopsAnsweringAfterSignature);
     }
 }
 

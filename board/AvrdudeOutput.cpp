@@ -1,0 +1,144 @@
+#include "AvrdudeOutput.h"
+
+#include "AvrdudeCommand.h"
+
+#include <algorithm>
+
+namespace vardel {
+namespace {
+
+// avrdude draws each bar as 50 marks.
+constexpr int kBarMarks = 50;
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool Contains(std::string_view text, std::string_view words) {
+    return text.find(words) != std::string_view::npos;
+}
+
+} // namespace
+
+void TAvrdudeOutput::Add(std::string_view piece, std::chrono::milliseconds elapsed) {
+    const bool answered = BoardAnswered();
+    const int marks = marks_;
+    text_ += piece;
+    // Each bar begins with "| " after its title ("Writing", "Reading") and ends with " | 100%".
+    for (;;) {
+        if (inBar_) {
+            const auto end = text_.find_first_not_of('#', scanned_);
+            marks_ += static_cast<int>((end == std::string::npos ? text_.size() : end) - scanned_);
+            scanned_ = end == std::string::npos ? text_.size() : end;
+            inBar_ = end == std::string::npos;
+            if (inBar_) {
+                break;
+            }
+        }
+        const auto bar = text_.find("ing | ", scanned_);
+        if (bar == std::string::npos) {
+            // A title may be cut by the piece's end: look at its last few characters again.
+            scanned_ = text_.size() < 5 ? 0 : std::max(scanned_, text_.size() - 5);
+            break;
+        }
+        scanned_ = bar + 6;
+        inBar_ = true;
+    }
+    // Only the board's answer and the progress bars' marks tell that the run moves on: avrdude
+    // repeats its complaints about a silent board for a minute.
+    if (marks_ > marks || BoardAnswered() != answered) {
+        lastProgress_ = elapsed;
+    }
+}
+
+bool TAvrdudeOutput::BoardAnswered() const {
+    return Contains(text_, "device signature =");
+}
+
+double TAvrdudeOutput::Progress() const {
+    return std::min(1.0, static_cast<double>(marks_) / (kBarMarks * bars_));
+}
+
+bool TAvrdudeOutput::Overdue(std::chrono::milliseconds elapsed) const {
+    if (!BoardAnswered()) {
+        return elapsed >= kAnswerTimeout;
+    }
+    return elapsed - lastProgress_ >= kStallTimeout;
+}
+
+std::string TAvrdudeOutput::LineWith(std::string_view words) const {
+    const auto at = text_.rfind(words);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = text_.rfind('\n', at);
+    const auto begin = start == std::string::npos ? 0 : start + 1;
+    return Trimmed(std::string_view(text_).substr(begin, text_.find('\n', at) - begin));
+}
+
+std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
+                                           std::optional<int> exitCode) const {
+    const std::string& port = connection.Port;
+    const std::string silent =
+        BoardAnswered()
+            ? "the board on " + port +
+                  " stopped answering half-way; its EEPROM may hold part of a write"
+            : "the board on " + port + " does not answer (" + ConnectionText(connection) +
+                  "): check that it is plugged in and powered, and the port, the programmer "
+                  "and the baud rate";
+    if (!exitCode) {
+        return silent;
+    }
+    if (Contains(text_, "cannot find programmer id")) {
+        return "avrdude knows no programmer \"" + connection.Programmer +
+               "\" (avrdude -c '?' lists them)";
+    }
+    if (Contains(text_, "part " + connection.Part + " not found")) {
+        return "avrdude knows no part \"" + connection.Part + "\" (avrdude -p '?' lists them)";
+    }
+    if (const std::string expected = LineWith("expected signature for "); !expected.empty()) {
+        // "expected signature for ATmega168 is 1E 94 06"
+        const std::string name = expected.substr(expected.find(" for ") + 5);
+        const std::string found = LineWith("device signature = ");
+        return "the chip on the board is not the part asked for (--part " + connection.Part +
+               ", an " + name.substr(0, name.find(" is ")) + "): it answers with the signature " +
+               (found.empty() ? "of another" : found.substr(found.find(" = ") + 3));
+    }
+    if (Contains(text_, "Permission denied") || Contains(text_, "Access is denied")) {
+        return "the port " + port +
+               " may not be opened (permission denied); on Linux, add yourself to the dialout "
+               "group (sudo adduser $USER dialout) and log in again";
+    }
+    if (const std::string line = LineWith("cannot open port"); !line.empty()) {
+        // "avrdude OS error: cannot open port /dev/ttyUSB0: No such file or directory"
+        const auto reason = line.find(port + ": ");
+        return "the port " + port + " cannot be opened" +
+               (reason == std::string::npos ? std::string()
+                                            : " (" + line.substr(reason + port.size() + 2) + ")") +
+               "; check that the board is plugged in and that this is its port";
+    }
+    if (Contains(text_, "not in sync") || Contains(text_, "not responding")) {
+        return silent;
+    }
+    if (Contains(text_, "verification error") || Contains(text_, "verification mismatch")) {
+        // "device 0xff != input 0x01 at addr 0x0000 (error)"
+        std::string difference = LineWith(" != input ");
+        difference = difference.substr(0, difference.find(" ("));
+        return "the board does not hold what was written: avrdude's verify found other bytes" +
+               (difference.empty() ? std::string() : " (" + difference + ")");
+    }
+    // avrdude's own error, else the system's (a failed ioctl is only a warning on a pty).
+    std::string last = LineWith("avrdude error");
+    if (last.empty()) {
+        last = LineWith("error");
+    }
+    return "avrdude failed with exit code " + std::to_string(*exitCode) +
+           (last.empty() ? std::string() : ": " + last);
+}
+
+} // namespace vardel

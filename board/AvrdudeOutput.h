@@ -1,0 +1,52 @@
+#pragma once
+
+#include "BoardConnection.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vardel {
+
+// What avrdude's messages (its standard error) tell while it runs and after it ended: whether the
+// board has answered, how far its progress bars are, and why it failed.
+class TAvrdudeOutput {
+public:
+    // `bars` is how many progress bars the whole run draws.
+    explicit TAvrdudeOutput(int bars)
+        : bars_(bars) {}
+
+    // Adds what avrdude wrote since, `elapsed` after its start.
+    void Add(std::string_view piece, std::chrono::milliseconds elapsed);
+
+    [[nodiscard]] const std::string& Text() const { return text_; }
+
+    // True once avrdude has reached the chip (it read its signature).
+    [[nodiscard]] bool BoardAnswered() const;
+
+    // The part of the run done, 0 to 1, from the progress bars drawn so far.
+    [[nodiscard]] double Progress() const;
+
+    // Whether avrdude is to be ended at `elapsed`: the board has not answered within
+    // kAnswerTimeout, or the run has not moved on (no mark of a progress bar) for kStallTimeout
+    // since it did.
+    [[nodiscard]] bool Overdue(std::chrono::milliseconds elapsed) const;
+
+    // The message for a run that ended with `exitCode`, or none (for nullopt) that was ended as
+    // overdue.
+    [[nodiscard]] std::string FailureMessage(const TBoardConnection& connection,
+                                             std::optional<int> exitCode) const;
+
+private:
+    [[nodiscard]] std::string LineWith(std::string_view words) const;
+
+    int bars_;
+    std::string text_;
+    std::size_t scanned_ = 0; // how far the text has been looked through for progress marks
+    bool inBar_ = false;      // whether it ended inside a bar
+    int marks_ = 0;
+    std::chrono::milliseconds lastProgress_{0};
+};
+
+} // namespace vardel

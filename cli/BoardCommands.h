@@ -1,0 +1,36 @@
+#pragma once
+
+#include "board/BoardConnection.h"
+#include "config/ConfigImage.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace vardel::cli {
+
+// The options of `write` and `read` that say how avrdude reaches the board.
+struct TBoardOptions {
+    TBoardConnection Connection;
+    std::optional<std::string> Avrdude; // --avrdude PATH
+    bool Quiet = false;                 // -q: none of avrdude's progress
+};
+
+// Where the tool's messages go: `err`, and whether it is a terminal (then avrdude's progress is
+// shown there too, unless -q).
+struct TMessages {
+    std::ostream& Err;
+    bool Terminal = false;
+};
+
+// Writes the image into EEPROM addresses 0 to 7 of the board, verifies it, reads it back and prints
+// what the board now holds, as `show` prints a file. Throws EBoardError for every failure,
+// EBoardSettingError for a connection that cannot be handed to avrdude.
+void RunWriteCommand(const TBoardOptions& options, const TConfigImage& image, bool json,
+                     std::ostream& out, const TMessages& messages);
+
+// Reads the board's EEPROM and prints the configuration image at its addresses 0 to 7.
+void RunReadCommand(const TBoardOptions& options, bool json, std::ostream& out,
+                    const TMessages& messages);
+
+} // namespace vardel::cli

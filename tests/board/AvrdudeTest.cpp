@@ -1,0 +1,214 @@
+// What the tools hand to avrdude and what they make of its messages, on the texts avrdude 7.1
+// really writes.
+#include "board/AvrdudeCommand.h"
+#include "board/AvrdudeOutput.h"
+#include "board/BoardError.h"
+#include "board/ReadBack.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vardel {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const TBoardConnection kArduino{"arduino", "/dev/ttyUSB0", "m328p", 57600};
+constexpr TConfigImage kImage{0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80};
+
+TEST(AvrdudeArguments, WriteOnlyTheEightBytesWithoutEraseThenReadBack) {
+    EXPECT_EQ(AvrdudeWriteArguments(kArduino, kImage),
+              (std::vector<std::string>{"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b",
+                                        "57600", "-x", "attempts=2", "-D", "-U",
+                                        "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m", "-U",
+                                        "eeprom:r:-:i"}));
+}
+
+TEST(AvrdudeArguments, OnlyTheStk500FamilyGetsFewerAttempts) {
+    const TBoardConnection usbasp{"usbasp", "usb", "m328p", std::nullopt};
+    EXPECT_EQ(AvrdudeReadArguments(usbasp),
+              (std::vector<std::string>{"-c", "usbasp", "-p", "m328p", "-P", "usb", "-U",
+                                        "eeprom:r:-:i"}));
+}
+
+struct ConnectionCase {
+    const char* name;
+    TBoardConnection connection;
+    std::string message; // empty: accepted
+};
+
+class Connection : public testing::TestWithParam<ConnectionCase> {};
+
+TEST_P(Connection, IsCheckedBeforeAvrdudeSeesIt) {
+    std::string message;
+    try {
+        CheckConnection(GetParam().connection);
+    } catch (const EBoardSettingError& error) {
+        message = error.Message();
+    }
+    EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Connection,
+    testing::Values(
+        ConnectionCase{"Arduino", kArduino, ""},
+        ConnectionCase{"WindowsPort", {"stk500v2", "COM5", "m2560", std::nullopt}, ""},
+        ConnectionCase{"ProgrammerLikeAnOption",
+                       {"-C/etc/evil.conf", "COM5", "m328p", std::nullopt},
+                       "the programmer \"-C/etc/evil.conf\" begins with \"-\", which avrdude "
+                       "would take for an option"},
+        ConnectionCase{"PortLikeAnOption",
+                       {"arduino", "-Uflash:w:x", "m328p", std::nullopt},
+                       "the port \"-Uflash:w:x\" begins with \"-\", which avrdude would take for "
+                       "an option"},
+        ConnectionCase{"NoPart", {"arduino", "COM5", "", std::nullopt}, "no part given"},
+        ConnectionCase{"ZeroBaud",
+                       {"arduino", "COM5", "m328p", 0},
+                       "the baud rate 0 is not a positive number"}),
+    test::CaseName());
+
+// avrdude's standard error for a write that went well, as it writes it into a pipe.
+constexpr auto kWriteLog =
+    "\navrdude: AVR device initialized and ready to accept instructions\n"
+    "avrdude: device signature = 0x1e950f (probably m328p)\n"
+    "avrdude: writing 8 bytes eeprom ...\n\nWriting | "
+    "################################################## | 100% 0.00s\n\n"
+    "avrdude: 8 bytes of eeprom written\navrdude: verifying eeprom memory against 0x01\n\n"
+    "Reading | ################################################## | 100% 0.00s\n\n"
+    "avrdude: 8 bytes of eeprom verified\navrdude: reading eeprom memory ...\n\nReading | "
+    "################################################## | 100% 0.46s\n\n"
+    "avrdude done.  Thank you.\n";
+
+TEST(AvrdudeOutput, ProgressFollowsTheBarsHoweverThePiecesAreCut) {
+    const std::string log = kWriteLog;
+    for (std::size_t cut : {std::size_t{1}, std::size_t{3}, std::size_t{7}, log.size()}) {
+        TAvrdudeOutput output(kWriteProgressBars);
+        std::vector<double> seen;
+        for (std::size_t at = 0; at < log.size(); at += cut) {
+            output.Add(std::string_view(log).substr(at, cut), milliseconds(at));
+            seen.push_back(output.Progress());
+        }
+        EXPECT_DOUBLE_EQ(output.Progress(), 1.0) << "cut every " << cut;
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    }
+    TAvrdudeOutput output(kWriteProgressBars);
+    output.Add(std::string(kWriteLog).substr(0, std::string(kWriteLog).find(" | 100%")),
+               milliseconds(0));
+    EXPECT_DOUBLE_EQ(output.Progress(), 1.0 / 3);
+}
+
+TEST(AvrdudeOutput, IsOverdueWhenTheBoardDoesNotAnswerOrTheRunStandsStill) {
+    TAvrdudeOutput output(kReadProgressBars);
+    output.Add("avrdude warning: attempt 1 of 2: not in sync: resp=0x00\n", seconds(5));
+    EXPECT_FALSE(output.Overdue(kAnswerTimeout - milliseconds(1)));
+    EXPECT_TRUE(output.Overdue(kAnswerTimeout));
+
+    output.Add("avrdude: device signature = 0x1e950f (probably m328p)\nReading | ##", seconds(6));
+    output.Add("#", seconds(12));
+    EXPECT_FALSE(output.Overdue(seconds(12) + kStallTimeout - milliseconds(1)));
+    EXPECT_TRUE(output.Overdue(seconds(12) + kStallTimeout));
+
+    // Complaints, however many, are no progress.
+    TAvrdudeOutput complaining(kReadProgressBars);
+    complaining.Add("avrdude: device signature = 0x1e950f (probably m328p)\n", seconds(6));
+    for (int at = 7; at < 21; at += 5) {
+        complaining.Add("avrdude error: programmer is not responding\n", seconds(at));
+    }
+    EXPECT_TRUE(complaining.Overdue(seconds(6) + kStallTimeout));
+}
+
+struct FailureCase {
+    const char* name;
+    std::string log; // avrdude's standard error
+    std::optional<int> exitCode;
+    std::string message;
+};
+
+class AvrdudeFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(AvrdudeFailure, IsSaidInTheUsersTerms) {
+    TAvrdudeOutput output(kWriteProgressBars);
+    output.Add(GetParam().log, milliseconds(0));
+    EXPECT_EQ(output.FailureMessage(kArduino, GetParam().exitCode), GetParam().message);
+}
+
+const std::string kNoAnswer =
+    "the board on /dev/ttyUSB0 does not answer (arduino on /dev/ttyUSB0, part m328p, 57600 baud): "
+    "check that it is plugged in and powered, and the port, the programmer and the baud rate";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AvrdudeFailure,
+    testing::Values(
+        FailureCase{"NotInSync",
+                    "avrdude OS error: ioctl(\"TIOCMGET\"): Inappropriate ioctl for device\n"
+                    "avrdude error: programmer is not responding\n"
+                    "avrdude warning: attempt 2 of 2: not in sync: resp=0x00\n"
+                    "avrdude error: unable to open programmer arduino on port /dev/pts/1\n",
+                    1, kNoAnswer},
+        FailureCase{"EndedBeforeAnAnswer", "", std::nullopt, kNoAnswer},
+        FailureCase{"EndedAfterTheAnswer",
+                    "avrdude: device signature = 0x1e950f (probably m328p)\n", std::nullopt,
+                    "the board on /dev/ttyUSB0 stopped answering half-way; its EEPROM may hold "
+                    "part of a write"},
+        FailureCase{"AnotherChip",
+                    "avrdude: device signature = 0x1e950f (probably m328p)\n"
+                    "avrdude error: expected signature for ATmega168 is 1E 94 06\n"
+                    "        double check chip or use -F to override this check\n",
+                    1,
+                    "the chip on the board is not the part asked for (--part m328p, an "
+                    "ATmega168): it answers with the signature 0x1e950f (probably m328p)"},
+        FailureCase{"NoSuchPort",
+                    "avrdude OS error: cannot open port /dev/ttyUSB0: No such file or directory\n"
+                    "avrdude error: unable to open programmer arduino on port /dev/ttyUSB0\n",
+                    1,
+                    "the port /dev/ttyUSB0 cannot be opened (No such file or directory); check "
+                    "that the board is plugged in and that this is its port"},
+        FailureCase{"PortNotAllowed",
+                    "avrdude OS error: cannot open port /dev/ttyUSB0: Permission denied\n", 1,
+                    "the port /dev/ttyUSB0 may not be opened (permission denied); on Linux, add "
+                    "yourself to the dialout group (sudo adduser $USER dialout) and log in again"},
+        FailureCase{"UnknownProgrammer", "\navrdude error: cannot find programmer id arduino\n", 1,
+                    "avrdude knows no programmer \"arduino\" (avrdude -c '?' lists them)"},
+        FailureCase{"UnknownPart",
+                    "\navrdude error: AVR part m328p not found\n\nValid parts are:\n", 1,
+                    "avrdude knows no part \"m328p\" (avrdude -p '?' lists them)"},
+        FailureCase{"VerifyMismatch",
+                    "avrdude warning: verification mismatch\n"
+                    "        device 0xff != input 0x01 at addr 0x0000 (error)\n"
+                    "avrdude error: verification mismatch\n",
+                    1,
+                    "the board does not hold what was written: avrdude's verify found other "
+                    "bytes (device 0xff != input 0x01 at addr 0x0000)"},
+        FailureCase{"AnythingElse",
+                    "avrdude OS error: ioctl(\"TIOCMGET\"): Inappropriate ioctl for device\n"
+                    "avrdude error: unable to read all of eeprom memory, rc=-2\n",
+                    1,
+                    "avrdude failed with exit code 1: avrdude error: unable to read all of eeprom "
+                    "memory, rc=-2"}),
+    test::CaseName());
+
+TEST(ReadBack, TheBoardMustHoldWhatWasWritten) {
+    EXPECT_NO_THROW(CheckReadBack(kImage, kImage));
+    TConfigImage other = kImage;
+    other[7] = 0x81;
+    try {
+        CheckReadBack(kImage, other);
+        FAIL() << "accepted";
+    } catch (const EBoardError& error) {
+        EXPECT_EQ(error.Message(), "the board holds 01 01 90 01 90 9B 9B 81 at addresses 0 to 7 "
+                                   "after the write, not the 01 01 90 01 90 9B 9B 80 written");
+    }
+}
+
+TEST(ReadBack, AnErasedEepromHoldsNoConfiguration) {
+    EXPECT_THROW(BoardImage(":08000000FFFFFFFFFFFFFFFF00\n:00000001FF\n"), EBoardError);
+    EXPECT_EQ(BoardImage(":0800000001019001909B9B801F\n:00000001FF\n"), kImage);
+}
+
+} // namespace
+} // namespace vardel

@@ -1,0 +1,23 @@
+#include "ProgramRun.h"
+
+#include "platform/Process.h"
+
+namespace vardel::test {
+
+ProgramResult RunProgram(const std::vector<std::string>& argv) {
+    constexpr std::chrono::seconds kLimit{60};
+    ProgramResult result;
+    const TProcessOutcome outcome =
+        RunProcess(argv.front(), {argv.begin() + 1, argv.end()},
+                   [&](std::string_view piece, std::chrono::milliseconds elapsed) {
+                       result.err += piece;
+                       result.elapsed = elapsed;
+                       return elapsed < kLimit;
+                   });
+    result.ended = outcome.End == TProcessOutcome::TEnd::Exited;
+    result.exitCode = outcome.ExitCode;
+    result.out = outcome.Output;
+    return result;
+}
+
+} // namespace vardel::test

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vardel::test {
+
+struct ProgramResult {
+    bool ended = false; // by itself, within the test's limit
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::chrono::milliseconds elapsed{0};
+};
+
+// Runs argv[0] with the rest as its arguments, its standard output and error kept apart; a run
+// longer than a minute is ended and reported as not ended.
+ProgramResult RunProgram(const std::vector<std::string>& argv);
+
+} // namespace vardel::test
