@@ -30,5 +30,11 @@ complete_line 'STP/DIR\ \[A4988\]|STP/DIR\ +\ PWM|' vardel-eep make --driver st
 complete_line '1/4\ step|1/8\ step|1/16\ step|' vardel-eep make --y-mode 1/
 complete_line '\ \ 8\ bit|16\ bit|' vardel-eep make --resolution ''
 complete_line '--json|--help|' vardel-eep show --
+complete_line 'write|' vardel-eep wr
+complete_line '--programmer|--port|--part|' vardel-eep write --p
+complete_line '--json|' vardel-eep read --j
+# The programmer ids and parts come from the installed avrdude.
+complete_line 'arduino|arduino-ft232r|arduino_gemma|arduinoisp|arduinoisporg|' vardel-eep read --programmer arduino
+complete_line 'm328p|m328pb|' vardel-eep write --part m328p
 [[ $failed -eq 0 ]] && echo "bash completion: passed"
 exit "$failed"

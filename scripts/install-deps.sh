@@ -6,7 +6,7 @@
 #   icons  the converters that render the icon (only when the icon changes)
 #   fuzz   clang and its sanitizer and libFuzzer runtimes
 #   windows  the cross compiler, the test framework's sources, Wine and wixl (the MSI) for the
-#            Windows edition
+#            Windows edition, and flex and bison for avrdude's configuration reader
 #   web    emscripten, the test framework's sources, and Chromium with its driver for the page,
 #          and npm where no npm command exists (Debian's nodejs does not bring one)
 #   package  what cpack needs to make the Debian package (its dependencies are read off the
@@ -20,10 +20,10 @@ declare -A groups=(
     [run]="fonts-wine"
     [icons]="librsvg2-bin icoutils"
     [fuzz]="clang libclang-rt-14-dev"
-    [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix wixl msitools binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
+    [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix flex bison wixl msitools binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
     [web]="cmake ninja-build emscripten node-acorn googletest python3 chromium chromium-driver python3-selenium fonts-liberation2 srecord avrdude binutils"
     [package]="dpkg-dev"
-    [test]="binutils srecord avrdude util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
+    [test]="binutils srecord avrdude libsimavr-dev libsimavrparts1 arduino-core-avr util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
 )
 
 list_only=false

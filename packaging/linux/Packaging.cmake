@@ -51,7 +51,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Tahoma, the window's font, comes with Wine's fonts; avrdude writes and reads the board.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-wine)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS avrdude)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 

@@ -76,15 +76,35 @@ class Installation:
         return self.session.run([self.session.wine_run, "winepath", "-u", path]).strip()
 
 
+def files_under(folder):
+    """Every file below the folder, by its path relative to it."""
+    return sorted(os.path.relpath(os.path.join(root, name), folder)
+                  for root, _, names in os.walk(folder) for name in names)
+
+
+# What the MSI installs: the programs, avrdude with its configuration, licence and source, and
+# the read-me; the icon stays in the package.
+INSTALLED = sorted(["README.txt", "Vardel.exe", "vardel-eep.exe", "avrdude.exe", "avrdude.conf",
+                    "avrdude-source/COPYING"])
+
+
 def check_installed(install, stage, readme):
-    for name in ("Vardel.exe", "vardel-eep.exe", "README.txt"):
-        installed = os.path.join(install.folder, name)
+    installed = files_under(install.folder) if os.path.exists(install.folder) else []
+    expected = sorted(INSTALLED + [name for name in files_under(stage)
+                                   if name.startswith("avrdude-source/avrdude_")])
+    check(installed == expected, f"Program Files\\Vardel holds {installed}")
+    for name in expected:
         source = readme if name == "README.txt" else os.path.join(stage, name)
-        with open(source, "rb") as expected:
-            same = os.path.exists(installed) and open(installed, "rb").read() == expected.read()
-        check(same, f"Program Files\\Vardel\\{name} is the packed file")
-    check(sorted(os.listdir(install.folder)) == ["README.txt", "Vardel.exe", "vardel-eep.exe"],
-          f"Program Files\\Vardel holds {os.listdir(install.folder)}")
+        with open(source, "rb") as packed, open(os.path.join(install.folder, name), "rb") as file:
+            check(file.read() == packed.read(), f"Program Files\\Vardel\\{name} is the packed file")
+
+
+def avrdude_source_names(stage):
+    """The names of avrdude's .dsc and source tarball, as the MSI is built with them."""
+    names = os.listdir(os.path.join(stage, "avrdude-source"))
+    dsc = next(name for name in names if name.endswith(".dsc"))
+    tarball = next(name for name in names if ".orig.tar." in name)
+    return ["-D", "AvrdudeDsc=" + dsc, "-D", "AvrdudeTarball=" + tarball]
 
 
 def check_entry(install, version):
@@ -137,7 +157,8 @@ def main(wine_run, msi, wxs, stage, inspector, shortcut_info, form_path):
         with open(os.path.join(newer_stage, "README.txt"), "a", encoding="utf-8") as readme:
             readme.write("\nThis is the newer version.\n")
         newer = os.path.join(session.work, "newer.msi")
-        subprocess.run(["wixl", "-a", "x64", "-D", "Version=" + NEWER_VERSION, "-o", newer, wxs],
+        subprocess.run(["wixl", "-a", "x64", "-D", "Version=" + NEWER_VERSION,
+                        *avrdude_source_names(newer_stage), "-o", newer, wxs],
                        cwd=newer_stage, check=True, timeout=120)
         check(install.msiexec("/i", windows_path(newer)) == 0, "msiexec /i of the newer MSI")
         check_installed(install, stage, os.path.join(newer_stage, "README.txt"))
