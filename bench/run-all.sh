@@ -20,6 +20,9 @@ echo "== click to file (offscreen window)"
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 | grep -E '_median|_cv')
 echo "== per save"
 bench/save-profile.sh build-bench
+echo "== a write with verify and read-back on the simulated board, against avrdude alone"
+VARDEL_BUILD_DIR=build-bench-tests scripts/build.sh >/dev/null
+bench/board-write.sh build-bench-tests
 echo "== Windows edition: start-up to first frame under Wine (interleaved), sizes and imports"
 scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON
 bench/startup-windows.sh build-bench build-windows "${1:-31}"

@@ -18,6 +18,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr int kWatchInterval = 100; // ms
+constexpr int kEndInterval = 2;     // ms
 
 // A pipe's two ends, closed when the object ends unless taken.
 class Pipe {
@@ -107,7 +108,9 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     for (;;) {
         std::array<pollfd, 2> ready{pollfd{outputOpen ? output.Reading() : -1, POLLIN, 0},
                                     pollfd{errorsOpen ? errors.Reading() : -1, POLLIN, 0}};
-        ::poll(ready.data(), ready.size(), kWatchInterval);
+        // Once both pipes are at their end, only the program's end is awaited: briefly.
+        ::poll(ready.data(), ready.size(),
+               outputOpen || errorsOpen ? kWatchInterval : kEndInterval);
         if (outputOpen && ready[0].revents != 0) {
             outputOpen = ReadSome(output.Reading(), outcome.Output);
         }
