@@ -84,7 +84,7 @@ std::string TAvrdudeOutput::LineWith(std::string_view words) const {
 std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                                            std::optional<int> exitCode) const {
     const std::string& port = connection.Port;
-    const std::string silent =
+    std::string silent =
         BoardAnswered()
             ? "the board on " + port +
                   " stopped answering half-way; its EEPROM may hold part of a write"

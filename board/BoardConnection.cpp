@@ -11,7 +11,7 @@ void CheckWord(const char* what, const std::string& value) {
     }
     if (value.front() == '-') {
         throw EBoardSettingError(std::string("the ") + what + " \"" + value +
-                                 "\" begins with \"-\", which avrdude would take for an option");
+                                 R"(" begins with "-", which avrdude would take for an option)");
     }
 }
 

@@ -30,7 +30,7 @@ fs::path FindAvrdude(const std::optional<std::string>& named) {
     const fs::path program = ProgramFileName("avrdude");
     if (const auto executable = ExecutablePath()) {
         std::error_code ec;
-        const fs::path beside = executable->parent_path() / program;
+        fs::path beside = executable->parent_path() / program;
         if (fs::is_regular_file(beside, ec)) {
             return beside;
         }

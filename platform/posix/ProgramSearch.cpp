@@ -33,7 +33,7 @@ std::optional<std::filesystem::path> FindOnPath(std::string_view name) {
 }
 
 std::filesystem::path ProgramFileName(std::string_view name) {
-    return std::filesystem::path(std::string(name));
+    return {std::string(name)};
 }
 
 } // namespace vardel

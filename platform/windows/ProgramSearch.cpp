@@ -46,7 +46,7 @@ std::optional<std::filesystem::path> FindOnPath(std::string_view name) {
 }
 
 std::filesystem::path ProgramFileName(std::string_view name) {
-    return std::filesystem::path(std::string(name) + ".exe");
+    return {std::string(name) + ".exe"};
 }
 
 } // namespace vardel

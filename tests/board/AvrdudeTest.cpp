@@ -17,11 +17,13 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const TBoardConnection kArduino{"arduino", "/dev/ttyUSB0", "m328p", 57600};
+TBoardConnection Arduino() {
+    return {"arduino", "/dev/ttyUSB0", "m328p", 57600};
+}
 constexpr TConfigImage kImage{0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80};
 
 TEST(AvrdudeArguments, WriteOnlyTheEightBytesWithoutEraseThenReadBack) {
-    EXPECT_EQ(AvrdudeWriteArguments(kArduino, kImage),
+    EXPECT_EQ(AvrdudeWriteArguments(Arduino(), kImage),
               (std::vector<std::string>{"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b",
                                         "57600", "-x", "attempts=2", "-D", "-U",
                                         "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m", "-U",
@@ -56,7 +58,7 @@ TEST_P(Connection, IsCheckedBeforeAvrdudeSeesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Connection,
     testing::Values(
-        ConnectionCase{"Arduino", kArduino, ""},
+        ConnectionCase{"Arduino", Arduino(), ""},
         ConnectionCase{"WindowsPort", {"stk500v2", "COM5", "m2560", std::nullopt}, ""},
         ConnectionCase{"ProgrammerLikeAnOption",
                        {"-C/etc/evil.conf", "COM5", "m328p", std::nullopt},
@@ -134,10 +136,10 @@ class AvrdudeFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(AvrdudeFailure, IsSaidInTheUsersTerms) {
     TAvrdudeOutput output(kWriteProgressBars);
     output.Add(GetParam().log, milliseconds(0));
-    EXPECT_EQ(output.FailureMessage(kArduino, GetParam().exitCode), GetParam().message);
+    EXPECT_EQ(output.FailureMessage(Arduino(), GetParam().exitCode), GetParam().message);
 }
 
-const std::string kNoAnswer =
+constexpr auto kNoAnswer =
     "the board on /dev/ttyUSB0 does not answer (arduino on /dev/ttyUSB0, part m328p, 57600 baud): "
     "check that it is plugged in and powered, and the port, the programmer and the baud rate";
 

@@ -48,6 +48,7 @@ BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom)
     std::vector<std::string> words{VARDEL_SIMULATED_BOARD, VARDEL_BOOT_LOADER, "--eeprom",
                                    before.string(),        "--dump",           dump_.string()};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) {
         argv.push_back(word.data());
     }
@@ -84,7 +85,9 @@ BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom)
 
 BoardProcess::~BoardProcess() {
     if (pid_ > 0) {
-        Stop();
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 }
 

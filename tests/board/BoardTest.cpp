@@ -175,7 +175,7 @@ TEST_F(Board, SilentPortIsGivenUp) {
     int controller = -1;
     int device = -1;
     ASSERT_EQ(::openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
-    const std::string port = ::ttyname(device);
+    const std::string port = ::ttyname(device); // NOLINT(concurrency-mt-unsafe): one thread
     const auto result = Tool(Joined({"write"}, Connection(port)));
     ::close(device);
     ::close(controller);

@@ -111,8 +111,8 @@ int main(int argc, char* argv[]) {
         uart_pty_t pty{};
         uart_pty_init(avr, &pty);
         uart_pty_connect(&pty, '0');
-        std::signal(SIGTERM, RequestStop);
-        std::signal(SIGINT, RequestStop);
+        (void)std::signal(SIGTERM, RequestStop);
+        (void)std::signal(SIGINT, RequestStop);
         std::cout << "board: " << pty.pty.slavename << std::endl;
 
         // Simulated time may run ahead of real time by a millisecond at most.
