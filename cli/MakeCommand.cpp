@@ -72,11 +72,11 @@ class TOptionControls {
 public:
     TOptionControls(const TMakeOptions& options, std::ostream& warnings)
         : warnings_(warnings) {
-        AddList(kControlNames.Driver, "--driver", kDriverTable, options.Driver);
-        AddList(kControlNames.Homing, "--homing", kHomingTable, options.Homing);
-        AddList(kControlNames.Resolution, "--resolution", kResolutionTable, options.Resolution);
-        AddAxis(kControlNames.X, "X-Axis", "--x-", options.X);
-        AddAxis(kControlNames.Y, "Y-Axis", "--y-", options.Y);
+        AddList(kSettingNames.Driver, kDriverTable, options.Driver);
+        AddList(kSettingNames.Homing, kHomingTable, options.Homing);
+        AddList(kSettingNames.Resolution, kResolutionTable, options.Resolution);
+        AddAxis(kSettingNames.X, "X-Axis", options.X);
+        AddAxis(kSettingNames.Y, "Y-Axis", options.Y);
     }
 
     TConfiguratorControls Bind(TStrings& lineBuffer) {
@@ -87,18 +87,16 @@ public:
     }
 
 private:
-    void AddList(std::string_view control, const std::string& option, const TValueTable& table,
-                 const std::string& text) {
-        lists_.try_emplace(control, option, table, text);
+    void AddList(const TSettingName& setting, const TValueTable& table, const std::string& text) {
+        lists_.try_emplace(setting.Control, std::string(setting.Option), table, text);
     }
-    void AddEntry(std::string_view control, const char* axis, const char* quantity,
+    void AddEntry(const TSettingName& setting, const char* axis, const char* quantity,
                   const std::string& text) {
-        entries_.try_emplace(control, axis, quantity, text, warnings_);
+        entries_.try_emplace(setting.Control, axis, quantity, text, warnings_);
     }
-    void AddAxis(const TAxisControlNames& names, const char* axis, const std::string& prefix,
-                 const TAxisOptions& options) {
-        AddList(names.FullStep, prefix + "full-step", kFullStepTable, options.FullStep);
-        AddList(names.StepMode, prefix + "mode", kStepModeTable, options.StepMode);
+    void AddAxis(const TAxisSettingNames& names, const char* axis, const TAxisOptions& options) {
+        AddList(names.FullStep, kFullStepTable, options.FullStep);
+        AddList(names.StepMode, kStepModeTable, options.StepMode);
         AddEntry(names.Revolutions, axis, "revolutions", options.Revolutions);
         AddEntry(names.Angle, axis, "angle", options.Angle);
         AddEntry(names.Acceleration, axis, "acceleration", options.Acceleration);

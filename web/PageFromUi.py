@@ -4,9 +4,11 @@
 The page's form is made from ui/Unit1.ui, as the Win32 window's is: every control at its design
 place and size, with its caption, entries, initial value, accessible name and the tab order.
 Into the page go its style sheet, the core (the emscripten glue with its WebAssembly, which the
-page hands to it, so nothing is fetched) and the page's script. The Content-Security-Policy
-allows exactly those scripts and styles by their hashes, and no connection of any kind.
-Usage: PageFromUi.py FORM.ui CORE.js OUTPUT.html TEMPLATE.html.in PAGE.css PAGE.js
+page hands to it, so nothing is fetched), avrdude for the board section (see AvrdudeInPage.py)
+and the page's scripts. The Content-Security-Policy allows exactly those scripts and styles by
+their hashes, and no connection of any kind.
+Usage: PageFromUi.py FORM.ui CORE.js OUTPUT.html TEMPLATE.html.in PAGE.css PAGE.js BOARD.js
+                     AVRDUDE.js AVRDUDE.conf
 """
 import base64
 import hashlib
@@ -17,6 +19,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
 from UiForm import read_form  # noqa: E402
+
+from AvrdudeInPage import choice_options, module_script  # noqa: E402
 
 
 def attribute(text):
@@ -66,7 +70,8 @@ def control_html(control, controls, first_input):
     return ""  # the hidden line buffer has no place on the page
 
 
-def main(form_path, core_path, output, template_path, css_path, script_path):
+def main(form_path, core_path, output, template_path, css_path, script_path, board_path,
+         avrdude_path, conf_path):
     form = read_form(form_path)
     controls = form.controls
     shown = [c for c in controls.values() if c.visible]
@@ -95,16 +100,24 @@ def main(form_path, core_path, output, template_path, css_path, script_path):
     core_script = f'{glue}\nconst vardelCoreWasm="{wasm_text}";\n'
     with open(script_path, encoding="utf-8") as script:
         page_script = script.read()
+    with open(board_path, encoding="utf-8") as script:
+        board_script = script.read()
+    avrdude_script = module_script(avrdude_path, os.path.splitext(avrdude_path)[0] + ".wasm",
+                                   conf_path)
+    programmers, parts = choice_options(conf_path)
 
     def digest(text):
         return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
 
-    csp = (f"default-src 'none'; script-src {digest(core_script)} {digest(page_script)} "
-           f"'wasm-unsafe-eval'; style-src {digest(style)}; base-uri 'none'; form-action 'none'")
+    scripts = " ".join(digest(text) for text in (core_script, avrdude_script, board_script,
+                                                 page_script))
+    csp = (f"default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; "
+           f"style-src {digest(style)}; base-uri 'none'; form-action 'none'")
     with open(template_path, encoding="utf-8") as template:
         page = template.read()
     values = {"CSP": csp, "CAPTION": html.escape(form.caption), "STYLE": style, "FORM": markup,
-              "CORE": core_script, "PAGE": page_script}
+              "CORE": core_script, "AVRDUDE": avrdude_script, "BOARD": board_script,
+              "PAGE": page_script, "PROGRAMMERS": programmers, "PARTS": parts}
     # One pass over the template: what is put in is never searched again, so a script that holds
     # "@FORM@" stays the script whose hash the policy names.
     page = re.sub(r"@([A-Z]+)@", lambda match: values[match.group(1)], page)

@@ -236,6 +236,15 @@ function startPage(core) {
     form.addEventListener("vardel-change", showPreview);
     showPreview();
 
+    startBoardSection(core, {
+        controls: pageControls,
+        text: (name) => (byId(name + "-text") ?? byId(name)).value,
+        changed: showPreview,
+        contentsOf,
+        refusal,
+        heading,
+    });
+
     // Only the file given last is shown, however long the reading of an earlier one takes.
     let latestFile = 0;
     const showFile = async (file) => {

@@ -132,9 +132,10 @@ int main(int argc, char* argv[]) {
         if (!dump.empty()) {
             DumpEeprom(*avr, dump);
         }
-        // The pseudo-terminal's thread ends with the process (simavr's stop can wait for it
-        // forever).
-        return state == cpu_Crashed ? 1 : 0;
+        // Ended at once, the pseudo-terminal's thread with it: simavr's own stop can wait for
+        // that thread forever, and it fails its select() once the other end has gone.
+        std::cout.flush();
+        std::_Exit(state == cpu_Crashed ? 1 : 0);
     } catch (const std::exception& error) {
         std::cerr << "simulated-board: " << error.what() << '\n';
         return 1;

@@ -55,8 +55,23 @@ class Generators(unittest.TestCase):
             page_css = os.path.join(self.dir, "page.css")
             with open(page_css, "w") as out:
                 out.write(css)
+        # avrdude as the page takes it: its glue, its WebAssembly and a configuration that
+        # names the programmers the board section offers and one part.
+        sys.path.insert(0, web)
+        from AvrdudeInPage import SERIAL_PROGRAMMERS
+        avrdude = os.path.join(self.dir, "avrdude.js")
+        with open(avrdude, "w") as out:
+            out.write("var createAvrdude;\n")
+        with open(os.path.join(self.dir, "avrdude.wasm"), "wb") as out:
+            out.write(b"\0asm")
+        conf = os.path.join(self.dir, "avrdude.conf")
+        with open(conf, "w") as out:
+            for name in SERIAL_PROGRAMMERS:
+                out.write(f'programmer\n    id = "{name}";\n    desc = "{name}";\n;\n')
+            out.write('part\n    desc = "ATmega328P";\n    id = "m328p";\n;\n')
         subprocess.run([sys.executable, os.path.join(web, "PageFromUi.py"), form, core, output,
-                        os.path.join(web, "vardel.html.in"), page_css, page_js], check=True)
+                        os.path.join(web, "vardel.html.in"), page_css, page_js,
+                        os.path.join(web, "board.js"), avrdude, conf], check=True)
         with open(output, encoding="utf-8") as page:
             return page.read()
 

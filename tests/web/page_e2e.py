@@ -4,7 +4,9 @@
 The expectations come from the one form description, ui/Unit1.ui, the list typing table the other
 editions are typed with, the downloaded file as real HEX loaders read it (LOADER_TESTS, the
 native build's loader suite, on that file) and what `vardel-eep show` says of the same files.
-Usage: page_e2e.py PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP [SCREENSHOT.png]
+The board section writes and reads the simulated board (SIMULATED_BOARD with BOOT_LOADER).
+Usage: page_e2e.py PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP SIMULATED_BOARD
+                   BOOT_LOADER [SCREENSHOT.png]
 """
 import os
 import subprocess
@@ -14,6 +16,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
+from board_checks import check_board, check_without_serial
 from browser import Browser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
@@ -216,7 +219,7 @@ def check_preview(browser):
     announced = lambda: browser.script(  # noqa: E731
         "return document.getElementById('PreviewRefusal').textContent")
     live = browser.script("return [...document.querySelectorAll('[aria-live]')].map(e => e.id)")
-    check(live == ["PreviewRefusal", "FileView"], f"live regions {live}")
+    check(live == ["PreviewRefusal", "FileView", "BoardResult"], f"live regions {live}")
     check("400 steps, acceleration 100 (stored 9B)" in preview(), f"preview at start {preview()}")
     check(":0800000001019001909B9B801F" in preview(), "the data line in the preview")
     focus_and_select(browser, "Edit6")
@@ -354,7 +357,8 @@ def check_core_failure(page, work):
         browser.quit()
 
 
-def main(page, form_path, typing_path, loader_tests, vardel_eep, screenshot=None):
+def main(page, form_path, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
+         screenshot=None):
     form = read_form(form_path)
     page_dir = os.path.dirname(os.path.abspath(page))
     work = tempfile.mkdtemp(prefix="vardel-web-")
@@ -383,7 +387,18 @@ def main(page, form_path, typing_path, loader_tests, vardel_eep, screenshot=None
             check(errors == [], f"console errors: {errors}")
         finally:
             browser.quit()
+    for board_check in (lambda b: check_board(b, os.path.basename(page), simulated_board,
+                                              boot_loader, work, check,
+                                              os.path.dirname(screenshot or "") or None),
+                        lambda b: check_without_serial(b, os.path.basename(page), check)):
+        browser = Browser(page_dir)
+        try:
+            board_check(browser)
+        finally:
+            browser.quit()
     check_core_failure(page, work)
+    # One offline file, the board's avrdude inside.
+    check(os.path.getsize(page) <= 1_000_000, f"the page is {os.path.getsize(page)} bytes")
     if failures:
         print(f"{len(failures)} checks of the page failed", file=sys.stderr)
         return 1

@@ -1,0 +1,54 @@
+"""What the page takes of avrdude: its module as a script (the emscripten glue with the
+WebAssembly and avrdude.conf packed in, gzip in base64, unpacked only when the board is first
+written or read), and the programmers and parts its board section offers, from avrdude.conf.
+"""
+import base64
+import gzip
+import html
+import re
+
+# avrdude's programmers that speak over a serial line, the only kind a page can reach.
+SERIAL_PROGRAMMERS = ["arduino", "stk500v1", "stk500v2", "avrisp", "avrispv2", "avr109",
+                      "butterfly", "wiring", "urclock", "serialupdi", "jtag2updi", "buspirate"]
+
+
+def packed(data):
+    """gzip (without a time stamp, so that a build makes the same page) in base64."""
+    return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
+
+
+def module_script(glue_path, wasm_path, conf_path):
+    with open(glue_path, encoding="utf-8") as glue, open(wasm_path, "rb") as wasm, \
+            open(conf_path, "rb") as conf:
+        return (f"{glue.read()}\nconst vardelAvrdudeWasm=\"{packed(wasm.read())}\";\n"
+                f"const vardelAvrdudeConf=\"{packed(conf.read())}\";\n")
+
+
+def entries(conf_text, kind):
+    """The (id, desc) of every programmer or part avrdude.conf describes, in its order."""
+    found = []
+    for block in re.findall(rf"^{kind}\b.*?^;", conf_text, re.M | re.S):
+        ids = re.search(r'^\s*id\s*=\s*([^;]*);', block, re.M)
+        desc = re.search(r'^\s*desc\s*=\s*"([^"]*)"', block, re.M)
+        for name in re.findall(r'"([^"]+)"', ids.group(1)) if ids else []:
+            found.append((name, desc.group(1) if desc else name))
+    return found
+
+
+def choice_options(conf_path):
+    """The <option>s of the programmer and the part lists."""
+    with open(conf_path, encoding="utf-8", errors="replace") as conf:
+        text = conf.read()
+    programmers = dict(entries(text, "programmer"))
+    missing = [name for name in SERIAL_PROGRAMMERS if name not in programmers]
+    if missing:
+        raise ValueError(f"{conf_path} has no programmer {', '.join(missing)}")
+    programmer_options = "".join(
+        f'<option value="{name}">{html.escape(name)}: {html.escape(programmers[name])}</option>'
+        for name in SERIAL_PROGRAMMERS)
+    # Parts whose id begins with "." are templates for others, not chips.
+    parts = sorted({(desc, name) for name, desc in entries(text, "part")
+                    if not name.startswith(".")}, key=lambda part: (part[0].lower(), part[1]))
+    part_options = "".join(f'<option value="{html.escape(name)}">{html.escape(desc)} '
+                           f"({html.escape(name)})</option>" for desc, name in parts)
+    return programmer_options, part_options
