@@ -5,7 +5,9 @@
  *   drain(ms) -> bytes thrown away     setSignals(on) -> error text or ""     close()
  * Each call waits through Asyncify, as avrdude's POSIX backend waits in select(). The messages
  * are that backend's, so that a tool reading avrdude's output reads the same words. */
-#include "ac_cfg.h"
+#include "ac_cfg.h" /* first, as in every avrdude source */
+#include "avrdude.h"
+#include "libavrdude.h"
 
 #include <emscripten.h>
 #include <stdio.h>
@@ -13,13 +15,12 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "avrdude.h"
-#include "libavrdude.h"
-
 long serial_recv_timeout = 5000; /* ms */
 long serial_drain_timeout = 250; /* ms */
 
-/* Each returns a malloc'ed error text (empty for none), or for receive 0 / -1. */
+/* Each returns a malloc'ed error text (empty for none), or for receive 0 / -1. Their bodies are
+ * JavaScript, which the C formatter would mangle. */
+// clang-format off
 EM_ASYNC_JS(char*, web_serial_open, (long baud), {
     return allocateUTF8(await Module.webSerial.open(baud));
 });
@@ -43,6 +44,7 @@ EM_ASYNC_JS(char*, web_serial_set_signals, (int on), {
 EM_ASYNC_JS(void, web_serial_close, (void), {
     await Module.webSerial.close();
 });
+// clang-format on
 
 /* Whether a call went well; its error is reported as avrdude's own backend reports it. */
 static int succeeded(char* error, const char* what, const char* port) {
