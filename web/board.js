@@ -199,6 +199,7 @@ function startBoardSection(core, form) {
     if (!("serial" in navigator)) {
         byId("BoardNoSerial").hidden = false;
         byId("BoardWrite").disabled = byId("BoardRead").disabled = true;
+        progress.hidden = byId("BoardLog").hidden = true;
         const showCommand = () => {
             const words = ["vardel-eep", "write"];
             for (const {control, option} of core.settingNames()) {

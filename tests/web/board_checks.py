@@ -211,8 +211,11 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
 
 
 def check_without_serial(browser, page_name, check):
-    """A browser without Web Serial: the section says so and shows the command line."""
-    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": NO_SERIAL})
+    """A browser without Web Serial: the section says so and shows the command line. Chromium
+    has Web Serial, and is made to lack it; WebKit has none."""
+    if browser.engine == "chromium":
+        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                       {"source": NO_SERIAL})
     browser.open(page_name)
     choose(browser, BoardProgrammer="stk500v2", BoardPart="m2560", BoardBaud="115200")
     command = browser.element("BoardCommand").text

@@ -1,14 +1,18 @@
-"""Debian's headless Chromium, driven by Selenium, on the page served from 127.0.0.1.
+"""A browser driven by Selenium, on the page served from 127.0.0.1: Debian's headless Chromium
+(Browser), or Debian's WebKitGTK through its WebKitWebDriver on an X server of its own
+(WebKitBrowser), the engine of Safari and of every browser on an iPad.
 
-Browser(page_dir, scale) serves the folder of the page on a free loopback port, starts Chromium
-with a profile of its own, downloads into a folder of its own and records every network request
-the page makes. quit() ends Chromium through its driver and stops the server.
+Each serves the folder of the page on a free loopback port, starts the browser with a profile of
+its own and takes what the page downloads. quit() ends the browser through its driver and stops
+the server (and the X server).
 """
 import functools
+import glob
 import http.server
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import threading
 import time
@@ -28,31 +32,16 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class Browser:
-    def __init__(self, page_dir, scale=1, width=760, height=640):
+class PageBrowser:
+    """What both engines share: the server, opening the page and reading it."""
+
+    def __init__(self, page_dir):
         self.page_dir = os.path.abspath(page_dir)
-        self.work = tempfile.mkdtemp(prefix="vardel-chromium-")
-        self.downloads = os.path.join(self.work, "downloads")
-        os.mkdir(self.downloads)
+        self.work = tempfile.mkdtemp(prefix="vardel-browser-")
         self.server = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0), functools.partial(QuietHandler, directory=page_dir))
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = os.environ.get("VARDEL_CHROMIUM") or shutil.which("chromium")
-        for flag in QUIET_FLAGS + [f"--user-data-dir={self.work}/profile",
-                                   f"--window-size={width},{height}",
-                                   f"--force-device-scale-factor={scale}"]:
-            options.add_argument(flag)
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        driver = os.environ.get("VARDEL_CHROMEDRIVER") or shutil.which("chromedriver")
-        self.driver = webdriver.Chrome(service=Service(driver), options=options)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                    {"behavior": "allow", "downloadPath": self.downloads})
-        self.requests = []
 
     def open(self, name="vardel.html", from_disk=False):
         """Opens the page from the server, or from_disk as a file:// address."""
@@ -75,6 +64,38 @@ class Browser:
                 return value
             time.sleep(0.05)
 
+    def quit(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.server.shutdown()
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+class Browser(PageBrowser):
+    """Headless Chromium, which also records every network request the page makes."""
+
+    engine = "chromium"
+
+    def __init__(self, page_dir, scale=1, width=760, height=640):
+        super().__init__(page_dir)
+        self.downloads = os.path.join(self.work, "downloads")
+        os.mkdir(self.downloads)
+        options = webdriver.ChromeOptions()
+        options.binary_location = os.environ.get("VARDEL_CHROMIUM") or shutil.which("chromium")
+        for flag in QUIET_FLAGS + [f"--user-data-dir={self.work}/profile",
+                                   f"--window-size={width},{height}",
+                                   f"--force-device-scale-factor={scale}"]:
+            options.add_argument(flag)
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        driver = os.environ.get("VARDEL_CHROMEDRIVER") or shutil.which("chromedriver")
+        self.driver = webdriver.Chrome(service=Service(driver), options=options)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
+        self.requests = []
+
     def network_requests(self):
         """Every request made so far that the page made or that went to the network, as its
         URL; the browser's own pages (chrome://) are not the page's."""
@@ -96,9 +117,67 @@ class Browser:
         self.wait_for(lambda: os.path.exists(path), seconds)
         return path if os.path.exists(path) else None
 
+
+# Kept by the page's download of a file: the bytes it hands to the browser, by file name.
+CATCH_DOWNLOADS = """
+    window.__downloads = {};
+    const blobs = new Map();
+    const makeUrl = URL.createObjectURL;
+    URL.createObjectURL = (blob) => { const url = makeUrl(blob); blobs.set(url, blob); return url; };
+    HTMLAnchorElement.prototype.click = function () {
+        const blob = blobs.get(this.href);
+        if (blob && this.download) {
+            blob.arrayBuffer().then((b) => { window.__downloads[this.download] = [...new Uint8Array(b)]; });
+        }
+    };"""
+
+
+class WebKitBrowser(PageBrowser):
+    """WebKitGTK's MiniBrowser under WebKitWebDriver, on a private Xvfb display. Its driver has no
+    download folder: what the page downloads is taken from the page as it hands it over."""
+
+    engine = "webkit"
+
+    def __init__(self, page_dir, width=760, height=640):
+        super().__init__(page_dir)
+        reading, writing = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0",
+                                      f"{width + 100}x{height + 200}x24"], pass_fds=[writing],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writing)
+        display = os.read(reading, 16).decode().strip()
+        os.close(reading)
+        os.environ["DISPLAY"] = ":" + display
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = os.environ.get("VARDEL_MINIBROWSER") or next(
+            iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")), "MiniBrowser")
+        options.add_argument("--automation")
+        options.add_argument(f"--geometry={width}x{height}")
+        try:
+            self.driver = webdriver.WebKitGTK(options=options)
+        except Exception:
+            self.xvfb.terminate()
+            raise
+
+    def open(self, name="vardel.html", from_disk=False):
+        super().open(name, from_disk)
+        self.script(CATCH_DOWNLOADS)
+
+    def downloaded(self, name, seconds=10):
+        """The downloaded file's bytes in a file of the test's own, or None."""
+        data = self.wait_for(lambda: self.script(
+            "return window.__downloads && window.__downloads[arguments[0]]", name), seconds)
+        if not data:
+            return None
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as file:
+            file.write(bytes(data))
+        self.script("delete window.__downloads[arguments[0]]", name)
+        return path
+
     def quit(self):
         try:
-            self.driver.quit()
+            super().quit()
         finally:
-            self.server.shutdown()
-            shutil.rmtree(self.work, ignore_errors=True)
+            self.xvfb.terminate()
+            self.xvfb.wait()

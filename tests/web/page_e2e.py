@@ -5,8 +5,11 @@ The expectations come from the one form description, ui/Unit1.ui, the list typin
 editions are typed with, the downloaded file as real HEX loaders read it (LOADER_TESTS, the
 native build's loader suite, on that file) and what `vardel-eep show` says of the same files.
 The board section writes and reads the simulated board (SIMULATED_BOARD with BOOT_LOADER).
-Usage: page_e2e.py PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP SIMULATED_BOARD
-                   BOOT_LOADER [SCREENSHOT.png]
+With --webkit the same suite runs in WebKitGTK instead, as far as its driver reaches: there the
+board section shows its text for browsers without Web Serial, a paste is the input event a
+paste makes, and the download is what the page hands to the browser.
+Usage: page_e2e.py [--webkit] PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP
+                   SIMULATED_BOARD BOOT_LOADER [SCREENSHOT.png]
 """
 import os
 import subprocess
@@ -17,7 +20,7 @@ import time
 from selenium.webdriver.common.keys import Keys
 
 from board_checks import check_board, check_without_serial
-from browser import Browser
+from browser import Browser, WebKitBrowser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 from UiForm import read_form  # noqa: E402
@@ -63,7 +66,19 @@ def list_state(browser, name):
 
 
 def paste(browser, name, text):
-    """A paste through the real clipboard: the text goes on it, then Ctrl+V."""
+    """A paste through the real clipboard: the text goes on it, then Ctrl+V. WebKit's driver
+    reaches no clipboard: there the text arrives as a paste brings it, with its input events."""
+    if browser.engine == "webkit":
+        focus_and_select(browser, name)
+        browser.script("""
+            const e = document.getElementById(arguments[0]);
+            const paste = {inputType: 'insertFromPaste', data: arguments[1], bubbles: true,
+                           cancelable: true};
+            if (e.dispatchEvent(new InputEvent('beforeinput', paste))) {
+                e.value = arguments[1];
+                e.dispatchEvent(new InputEvent('input', paste));
+            }""", text_field(name), text)
+        return
     browser.driver.execute_async_script(
         "navigator.clipboard.writeText(arguments[0]).then(arguments[1], arguments[1]);", text)
     focus_and_select(browser, name)
@@ -242,12 +257,11 @@ def check_preview(browser):
 
 
 def show_file(browser, path):
-    document = browser.driver.execute_cdp_cmd("DOM.getDocument", {})
-    node = browser.driver.execute_cdp_cmd("DOM.querySelector", {
-        "nodeId": document["root"]["nodeId"], "selector": "#FileInput"})
-    browser.driver.execute_cdp_cmd("DOM.setFileInputFiles", {"files": [path],
-                                                             "nodeId": node["nodeId"]})
-    return browser.wait_for(lambda: browser.element("FileView").text)
+    """A file chosen with "Show a file…", as the file chooser hands it over."""
+    previous = browser.element("FileView").text
+    browser.element("FileInput").send_keys(path)
+    return browser.wait_for(lambda: browser.element("FileView").text != previous and
+                            browser.element("FileView").text)
 
 
 def drop_file(browser, path):
@@ -265,9 +279,11 @@ def check_files(browser, vardel_eep, work):
     dropped = os.path.join(work, "config.eep")
     with open(dropped, "wb") as file:
         file.write(CLAMPED_FILE)
-    view = drop_file(browser, dropped)
-    check("400 steps, acceleration 31 (stored E0)" in view, f"the dropped file shows {view}")
-    check(browser.script("return location.href") == browser.page_url, "the drop left the page")
+    if browser.engine == "chromium":  # only Chromium's driver drags files
+        view = drop_file(browser, dropped)
+        check("400 steps, acceleration 31 (stored E0)" in view, f"the dropped file shows {view}")
+        check(browser.script("return location.href") == browser.page_url,
+              "the drop left the page")
 
     # A whole EEPROM read back, as avrdude writes it: 32 bytes a record, the image first.
     image = bytes.fromhex("01320001909B9B86") + b"\xFF" * (1024 - 8)
@@ -294,37 +310,8 @@ def check_files(browser, vardel_eep, work):
     check(shown.returncode == 1 and view == expected,
           f"the malformed file: {view!r}, vardel-eep says {expected!r}")
 
-    # Two files in quick succession: the one given last is shown, though the first takes longer
-    # to read.
-    slow, fast = os.path.join(work, "slow.eep"), os.path.join(work, "fast.eep")
-    for path in (slow, fast):
-        with open(path, "wb") as file:
-            file.write(CLAMPED_FILE)
-    browser.script("""
-        const read = File.prototype.arrayBuffer;
-        File.prototype.arrayBuffer = function () {
-            if (this.name === 'unreadable.eep') {
-                return Promise.reject(new DOMException('the file was moved', 'NotReadableError'));
-            }
-            const bytes = read.call(this);
-            return this.name !== 'slow.eep' ? bytes
-                : bytes.then((b) => new Promise((done) => setTimeout(() => done(b), 500)));
-        };""")
-    drop_file(browser, slow)
-    drop_file(browser, fast)
-    browser.wait_for(lambda: "fast.eep" in browser.element("FileView").text)
-    time.sleep(1)  # the slow read has ended by now
-    view = browser.element("FileView").text
-    check(view.startswith("fast.eep"), f"after two quick drops: {view[:40]!r}")
-
-    unreadable = os.path.join(work, "unreadable.eep")
-    with open(unreadable, "wb") as file:
-        file.write(CLAMPED_FILE)
-    drop_file(browser, unreadable)
-    view = browser.wait_for(lambda: "unreadable" in browser.element("FileView").text and
-                            browser.element("FileView").text)
-    check(view == "unreadable.eep: the file cannot be read: the file was moved",
-          f"a file that cannot be read: {view!r}")
+    if browser.engine == "chromium":
+        check_file_races(browser, work)
 
     large = os.path.join(work, "large.hex")
     with open(large, "wb") as file:
@@ -357,11 +344,59 @@ def check_core_failure(page, work):
         browser.quit()
 
 
-def main(page, form_path, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
-         screenshot=None):
-    form = read_form(form_path)
+def check_file_races(browser, work):
+    """Files dropped in quick succession, and one whose read fails."""
+    # Two files in quick succession: the one given last is shown, though the first takes longer
+    # to read.
+    slow, fast = os.path.join(work, "slow.eep"), os.path.join(work, "fast.eep")
+    for path in (slow, fast):
+        with open(path, "wb") as file:
+            file.write(CLAMPED_FILE)
+    browser.script("""
+        const read = File.prototype.arrayBuffer;
+        File.prototype.arrayBuffer = function () {
+            if (this.name === 'unreadable.eep') {
+                return Promise.reject(new DOMException('the file was moved', 'NotReadableError'));
+            }
+            const bytes = read.call(this);
+            return this.name !== 'slow.eep' ? bytes
+                : bytes.then((b) => new Promise((done) => setTimeout(() => done(b), 500)));
+        };""")
+    drop_file(browser, slow)
+    drop_file(browser, fast)
+    browser.wait_for(lambda: "fast.eep" in browser.element("FileView").text)
+    time.sleep(1)  # the slow read has ended by now
+    view = browser.element("FileView").text
+    check(view.startswith("fast.eep"), f"after two quick drops: {view[:40]!r}")
+
+    unreadable = os.path.join(work, "unreadable.eep")
+    with open(unreadable, "wb") as file:
+        file.write(CLAMPED_FILE)
+    drop_file(browser, unreadable)
+    view = browser.wait_for(lambda: "unreadable" in browser.element("FileView").text and
+                            browser.element("FileView").text)
+    check(view == "unreadable.eep: the file cannot be read: the file was moved",
+          f"a file that cannot be read: {view!r}")
+
+
+def check_form_and_files(browser, page, form, typing_path, loader_tests, vardel_eep, work,
+                         screenshot):
+    """Everything but the board, on a page opened at scale 1."""
+    if browser.engine == "chromium":
+        browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": browser.origin,
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    check_typing(browser, typing_path)
+    colour = check_entries_and_button(browser, loader_tests)
+    check_error_dialog(browser, colour, os.path.dirname(screenshot or "") or None)
+    browser.open(os.path.basename(page))
+    check_preview(browser)
+    check_files(browser, vardel_eep, work)
+
+
+def main_chromium(page, form, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
+                  work, screenshot):
     page_dir = os.path.dirname(os.path.abspath(page))
-    work = tempfile.mkdtemp(prefix="vardel-web-")
     for scale in (1, 1.25):
         browser = Browser(page_dir, scale)
         try:
@@ -372,15 +407,8 @@ def main(page, form_path, typing_path, loader_tests, vardel_eep, simulated_board
             check_layout(browser, form, scale)
             check_names_and_order(browser, form)
             if scale == 1:
-                browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
-                    "origin": browser.origin,
-                    "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
-                check_typing(browser, typing_path)
-                colour = check_entries_and_button(browser, loader_tests)
-                check_error_dialog(browser, colour, os.path.dirname(screenshot or "") or None)
-                browser.open(os.path.basename(page))
-                check_preview(browser)
-                check_files(browser, vardel_eep, work)
+                check_form_and_files(browser, page, form, typing_path, loader_tests, vardel_eep,
+                                     work, screenshot)
             requests = [url for url in browser.network_requests() if url != browser.page_url]
             check(requests == [], f"network requests at scale {scale}: {requests}")
             errors = browser.console_errors()
@@ -397,12 +425,40 @@ def main(page, form_path, typing_path, loader_tests, vardel_eep, simulated_board
         finally:
             browser.quit()
     check_core_failure(page, work)
+
+
+def main_webkit(page, form, typing_path, loader_tests, vardel_eep, work):
+    browser = WebKitBrowser(os.path.dirname(os.path.abspath(page)))
+    try:
+        browser.open(os.path.basename(page))
+        check_layout(browser, form, 1)
+        check_names_and_order(browser, form)
+        check_form_and_files(browser, page, form, typing_path, loader_tests, vardel_eep, work,
+                             None)
+        browser.open(os.path.basename(page))
+        check_without_serial(browser, os.path.basename(page), check)
+    finally:
+        browser.quit()
+
+
+def main(*arguments):
+    webkit = arguments[0] == "--webkit"
+    (page, form_path, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
+     *screenshot) = arguments[1:] if webkit else arguments
+    form = read_form(form_path)
+    work = tempfile.mkdtemp(prefix="vardel-web-")
+    if webkit:
+        main_webkit(page, form, typing_path, loader_tests, vardel_eep, work)
+    else:
+        main_chromium(page, form, typing_path, loader_tests, vardel_eep, simulated_board,
+                      boot_loader, work, screenshot[0] if screenshot else None)
     # One offline file, the board's avrdude inside.
     check(os.path.getsize(page) <= 1_000_000, f"the page is {os.path.getsize(page)} bytes")
+    engine = "WebKitGTK" if webkit else "Chromium"
     if failures:
-        print(f"{len(failures)} checks of the page failed", file=sys.stderr)
+        print(f"{len(failures)} checks of the page in {engine} failed", file=sys.stderr)
         return 1
-    print("the page in Chromium: passed")
+    print(f"the page in {engine}: passed")
     return 0
 
 
