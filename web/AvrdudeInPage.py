@@ -1,6 +1,7 @@
-"""What the page takes of avrdude: its module as a script (the emscripten glue with the
-WebAssembly and avrdude.conf packed in, gzip in base64, unpacked only when the board is first
-written or read), and the programmers and parts its board section offers, from avrdude.conf.
+"""What the page takes of avrdude: its module (the emscripten glue, the WebAssembly and
+avrdude.conf, the latter two gzip in base64) as text the browser does not run, which the page
+starts only when the board is first written or read, so that it costs nothing before the first
+paint; and the programmers and parts its board section offers, from avrdude.conf.
 """
 import base64
 import gzip
@@ -17,11 +18,19 @@ def packed(data):
     return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
 
 
-def module_script(glue_path, wasm_path, conf_path):
+def module_parts(glue_path, wasm_path, conf_path):
+    """The glue (a script the page inserts, and the policy allows by its hash), and the
+    inert elements that carry the module: <script type="application/octet-stream"> elements."""
     with open(glue_path, encoding="utf-8") as glue, open(wasm_path, "rb") as wasm, \
             open(conf_path, "rb") as conf:
-        return (f"{glue.read()}\nconst vardelAvrdudeWasm=\"{packed(wasm.read())}\";\n"
-                f"const vardelAvrdudeConf=\"{packed(conf.read())}\";\n")
+        glue_text = glue.read()
+        if "</script" in glue_text.lower():
+            raise ValueError(f"{glue_path} holds </script, which would end its element")
+        elements = "".join(f'<script id="{name}" type="application/octet-stream">{text}</script>\n'
+                           for name, text in (("AvrdudeGlue", glue_text),
+                                              ("AvrdudeWasm", packed(wasm.read())),
+                                              ("AvrdudeConf", packed(conf.read()))))
+    return glue_text, elements
 
 
 def entries(conf_text, kind):

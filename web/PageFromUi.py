@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
 from UiForm import read_form  # noqa: E402
 
-from AvrdudeInPage import choice_options, module_script  # noqa: E402
+from AvrdudeInPage import choice_options, module_parts  # noqa: E402
 
 
 def attribute(text):
@@ -102,21 +102,21 @@ def main(form_path, core_path, output, template_path, css_path, script_path, boa
         page_script = script.read()
     with open(board_path, encoding="utf-8") as script:
         board_script = script.read()
-    avrdude_script = module_script(avrdude_path, os.path.splitext(avrdude_path)[0] + ".wasm",
-                                   conf_path)
+    avrdude_glue, avrdude_elements = module_parts(
+        avrdude_path, os.path.splitext(avrdude_path)[0] + ".wasm", conf_path)
     programmers, parts = choice_options(conf_path)
 
     def digest(text):
         return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
 
-    scripts = " ".join(digest(text) for text in (core_script, avrdude_script, board_script,
+    scripts = " ".join(digest(text) for text in (core_script, avrdude_glue, board_script,
                                                  page_script))
     csp = (f"default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; "
            f"style-src {digest(style)}; base-uri 'none'; form-action 'none'")
     with open(template_path, encoding="utf-8") as template:
         page = template.read()
     values = {"CSP": csp, "CAPTION": html.escape(form.caption), "STYLE": style, "FORM": markup,
-              "CORE": core_script, "AVRDUDE": avrdude_script, "BOARD": board_script,
+              "CORE": core_script, "AVRDUDE": avrdude_elements, "BOARD": board_script,
               "PAGE": page_script, "PROGRAMMERS": programmers, "PARTS": parts}
     # One pass over the template: what is put in is never searched again, so a script that holds
     # "@FORM@" stays the script whose hash the policy names.

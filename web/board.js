@@ -117,9 +117,17 @@ class TSerialLine {
 const avrdude = {
     compiled: null,
 
+    // The module lies in the page as text that was never run: its glue is run now (the page's
+    // policy knows it by its hash), and its WebAssembly compiled.
     load() {
-        this.compiled ??= Promise.all([inflate(vardelAvrdudeWasm).then((b) => WebAssembly.compile(b)),
-            inflate(vardelAvrdudeConf)]);
+        if (!this.compiled) {
+            const glue = document.createElement("script");
+            glue.textContent = byId("AvrdudeGlue").textContent;
+            document.head.append(glue);
+            this.compiled = Promise.all([
+                inflate(byId("AvrdudeWasm").textContent).then((b) => WebAssembly.compile(b)),
+                inflate(byId("AvrdudeConf").textContent)]);
+        }
         return this.compiled;
     },
 

@@ -76,6 +76,9 @@ INITIAL = bytes.fromhex("01019001909B9B80")
 
 
 class SimulatedBoard:
+    """The native build's simulated board in a process of its own; a context manager that ends
+    it, whatever the checks meanwhile did."""
+
     def __init__(self, program, boot_loader, work, eeprom):
         self.before, self.after = os.path.join(work, "before.bin"), os.path.join(work, "after.bin")
         with open(self.before, "wb") as out:
@@ -89,7 +92,15 @@ class SimulatedBoard:
         self.fd = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         tty.setraw(self.fd, termios.TCSANOW)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *error):
+        if self.process.poll() is None:
+            self.stop()
+
     def stop(self):
+        """Ends the board; returns what its EEPROM holds."""
         self.process.terminate()
         self.process.wait(timeout=10)
         os.close(self.fd)
@@ -144,9 +155,10 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
 
     # A write of the form's settings: the image at 0 to 7, the rest of the EEPROM as it was.
-    board = SimulatedBoard(program, boot_loader, work, PATTERN)
-    browser.element("BoardWrite").click()
-    ended = bridge(browser, board.fd)
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        browser.element("BoardWrite").click()
+        ended = bridge(browser, board.fd)
+        eeprom = board.stop()
     state = section(browser)
     check(ended is not None, "the write did not end")
     check(state["result"].startswith("The board now holds") and
@@ -160,20 +172,20 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     if screenshot_dir:
         browser.script("document.getElementById('Board').scrollIntoView()")
         browser.element("Board").screenshot(os.path.join(screenshot_dir, "screenshot-board.png"))
-    eeprom = board.stop()
     check(eeprom[:8] == INITIAL, f"the EEPROM at 0 to 7: {eeprom[:8].hex()}")
     check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
 
     # A read of what a board holds.
-    board = SimulatedBoard(program, boot_loader, work,
-                           bytes.fromhex("01320001909B9B86") + PATTERN[8:])
-    browser.element("BoardRead").click()
-    bridge(browser, board.fd)
+    with SimulatedBoard(program, boot_loader, work,
+                        bytes.fromhex("01320001909B9B86") + PATTERN[8:]) as board:
+        browser.element("BoardRead").click()
+        bridge(browser, board.fd)
+        eeprom = board.stop()
     state = section(browser)
     check(state["result"].startswith("The board holds") and "12800 steps" in state["result"] and
           "X axis first" in state["result"], f"the read: {state['result']!r}")
     check(state["closed"] == state["opened"], f"the port after the read: {state}")
-    check(board.stop()[:8] == bytes.fromhex("01320001909B9B86"), "the read changed the board")
+    check(eeprom[:8] == bytes.fromhex("01320001909B9B86"), "the read changed the board")
 
     # A board that does not answer: given up, the port closed again.
     started = time.monotonic()

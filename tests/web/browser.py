@@ -20,6 +20,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 # Without these, Chromium reaches for its vendor's services at every start.
 QUIET_FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -148,11 +149,15 @@ class WebKitBrowser(PageBrowser):
         display = os.read(reading, 16).decode().strip()
         os.close(reading)
         os.environ["DISPLAY"] = ":" + display
+        # No accessibility bus here: GTK would wait for one at every start.
+        os.environ["NO_AT_BRIDGE"] = "1"
         options = webdriver.WebKitGTKOptions()
         options.binary_location = os.environ.get("VARDEL_MINIBROWSER") or next(
             iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")), "MiniBrowser")
         options.add_argument("--automation")
         options.add_argument(f"--geometry={width}x{height}")
+        # A command that hangs fails after a minute, rather than the whole test at its time limit.
+        RemoteConnection.set_timeout(60)
         try:
             self.driver = webdriver.WebKitGTK(options=options)
         except Exception:

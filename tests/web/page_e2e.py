@@ -11,6 +11,7 @@ paste makes, and the download is what the page hands to the browser.
 Usage: page_e2e.py [--webkit] PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP
                    SIMULATED_BOARD BOOT_LOADER [SCREENSHOT.png]
 """
+import faulthandler
 import os
 import subprocess
 import sys
@@ -442,6 +443,8 @@ def main_webkit(page, form, typing_path, loader_tests, vardel_eep, work):
 
 
 def main(*arguments):
+    # A test that hangs shows where, before its time limit ends it.
+    faulthandler.dump_traceback_later(270, exit=True)
     webkit = arguments[0] == "--webkit"
     (page, form_path, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
      *screenshot) = arguments[1:] if webkit else arguments
