@@ -30,3 +30,18 @@ function(vardel_report_missing_test_tools purpose missing)
         set(VARDEL_TEST_TOOLS_FOUND TRUE PARENT_SCOPE)
     endif()
 endfunction()
+
+# vardel_find_boot_loader(PURPOSE) finds the boot loader image the simulated board runs (from
+# Debian's arduino-core-avr) as VARDEL_BOOT_LOADER, and reports it missing as the test programs
+# are: VARDEL_TEST_TOOLS_FOUND tells whether the tests can be had.
+function(vardel_find_boot_loader purpose)
+    find_file(VARDEL_BOOT_LOADER ATmegaBOOT_168_atmega328.hex
+        PATHS /usr/share/arduino/hardware/arduino/avr/bootloaders/atmega NO_DEFAULT_PATH
+        NO_CMAKE_FIND_ROOT_PATH)
+    if(VARDEL_BOOT_LOADER)
+        vardel_report_missing_test_tools("${purpose}" "")
+    else()
+        vardel_report_missing_test_tools("${purpose}" "arduino-core-avr")
+    endif()
+    set(VARDEL_TEST_TOOLS_FOUND ${VARDEL_TEST_TOOLS_FOUND} PARENT_SCOPE)
+endfunction()

@@ -50,4 +50,15 @@ std::string StartupFailureText(const std::exception_ptr& error) {
     return *message;
 }
 
+int RunStartup(const std::function<void()>& startUp,
+               const std::function<void(const std::string&)>& show) {
+    try {
+        startUp();
+        return 0;
+    } catch (...) {
+        show(StartupFailureText(std::current_exception()));
+        return kStartupFailed;
+    }
+}
+
 } // namespace vardel

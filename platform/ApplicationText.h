@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,11 @@ std::string StartupFailureText(const std::exception_ptr& error);
 
 // The exit code of a start-up that failed; a window that ran and was closed gives 0.
 inline constexpr int kStartupFailed = 1;
+
+// Runs a window's start-up, from the application's initialisation to the end of its event loop,
+// and returns the exit code: 0 once the window was closed, or kStartupFailed after `show` was
+// given the StartupFailureText of an error that ended it.
+int RunStartup(const std::function<void()>& startUp,
+               const std::function<void(const std::string&)>& show);
 
 } // namespace vardel

@@ -60,13 +60,7 @@ void TApplication::ShowException(const std::string& message) const {
 }
 
 int TApplication::RunStartup(const std::function<void()>& startUp) const {
-    try {
-        startUp();
-        return 0;
-    } catch (...) {
-        ShowException(StartupFailureText(std::current_exception()));
-        return kStartupFailed;
-    }
+    return vardel::RunStartup(startUp, [this](const std::string& text) { ShowException(text); });
 }
 
 } // namespace vardel::win32
