@@ -216,6 +216,15 @@ TEST_F(Board, PortThatMayNotBeOpened) {
     EXPECT_EQ(board.Stop(), test::PatternEeprom());
 }
 
+// VARDEL_AVRDUDE picks the avrdude to run, before the one beside the tool and the one on PATH.
+TEST_F(Board, AvrdudeNamedInTheEnvironment) {
+    const auto result = Tool(Joined({"read"}, Connection("/dev/null")),
+                             {"/usr/bin/env", "VARDEL_AVRDUDE=/nonexistent/avrdude"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "vardel-eep: /nonexistent/avrdude cannot be started: No such file or "
+                          "directory.\n");
+}
+
 TEST_F(Board, AvrdudeNotInstalled) {
     const auto result =
         Tool(Joined({"read"}, Connection("/dev/null")), {"/usr/bin/env", "PATH=/nonexistent"});
