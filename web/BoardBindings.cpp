@@ -75,10 +75,9 @@ public:
     }
     // The message for a run that ended with the exit code, or (for null) was ended as overdue.
     [[nodiscard]] std::string FailureMessage(const val& exitCode) const {
-        return ShownErrorText(output_.FailureMessage(connection_,
-                                                     exitCode.isNull() || exitCode.isUndefined()
-                                                         ? std::nullopt
-                                                         : std::optional(exitCode.as<int>())));
+        const bool overdue = exitCode.isNull() || exitCode.isUndefined();
+        const std::optional<int> code = overdue ? std::nullopt : std::optional(exitCode.as<int>());
+        return ShownErrorText(output_.FailureMessage(connection_, code));
     }
 
 private:
