@@ -39,36 +39,35 @@ class Generators(unittest.TestCase):
                         header], check=True)
         return header
 
+    def write(self, name, content):
+        """A file of the test's own with `content` (text, or bytes written as they are)."""
+        path = os.path.join(self.dir, name)
+        if isinstance(content, bytes):
+            with open(path, "wb") as out:
+                out.write(content)
+        else:
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(content)
+        return path
+
     def page(self, form, script="'use strict';\n", css=None):
-        core = os.path.join(self.dir, "core.js")
-        with open(core, "w") as out:
-            out.write("var createVardelCore;\n")
-        with open(os.path.join(self.dir, "core.wasm"), "wb") as out:
-            out.write(b"\0asm")
-        page_js = os.path.join(self.dir, "page.js")
-        with open(page_js, "w") as out:
-            out.write(script)
+        # The page's two WebAssembly programs as stand-ins: glue that names the factory and a
+        # module that is only its magic number.
+        core = self.write("core.js", "var createVardelCore;\n")
+        self.write("core.wasm", b"\0asm")
+        avrdude = self.write("avrdude.js", "var createAvrdude;\n")
+        self.write("avrdude.wasm", b"\0asm")
+        page_js = self.write("page.js", script)
         output = os.path.join(self.dir, "vardel.html")
         web = os.path.join(ROOT, "web")
-        page_css = os.path.join(web, "page.css")
-        if css is not None:
-            page_css = os.path.join(self.dir, "page.css")
-            with open(page_css, "w") as out:
-                out.write(css)
-        # avrdude as the page takes it: its glue, its WebAssembly and a configuration that
-        # names the programmers the board section offers and one part.
+        page_css = os.path.join(web, "page.css") if css is None else self.write("page.css", css)
+        # A configuration that names the programmers the board section offers and one part.
         sys.path.insert(0, web)
         from AvrdudeInPage import SERIAL_PROGRAMMERS
-        avrdude = os.path.join(self.dir, "avrdude.js")
-        with open(avrdude, "w") as out:
-            out.write("var createAvrdude;\n")
-        with open(os.path.join(self.dir, "avrdude.wasm"), "wb") as out:
-            out.write(b"\0asm")
-        conf = os.path.join(self.dir, "avrdude.conf")
-        with open(conf, "w") as out:
-            for name in SERIAL_PROGRAMMERS:
-                out.write(f'programmer\n    id = "{name}";\n    desc = "{name}";\n;\n')
-            out.write('part\n    desc = "ATmega328P";\n    id = "m328p";\n;\n')
+        programmers = "".join(f'programmer\n    id = "{name}";\n    desc = "{name}";\n;\n'
+                              for name in SERIAL_PROGRAMMERS)
+        conf = self.write("avrdude.conf",
+                          programmers + 'part\n    desc = "ATmega328P";\n    id = "m328p";\n;\n')
         subprocess.run([sys.executable, os.path.join(web, "PageFromUi.py"), form, core, output,
                         os.path.join(web, "vardel.html.in"), page_css, page_js,
                         os.path.join(web, "board.js"), avrdude, conf], check=True)
@@ -79,11 +78,10 @@ class Generators(unittest.TestCase):
         """What a C++ program prints of `expression` (over the generated form), compiled as the
         Windows build compiles the header."""
         header = self.win32_header(form)
-        program = os.path.join(self.dir, "probe.cpp")
-        with open(program, "w") as out:
-            out.write('#include "Unit1Form.h"\n#include <cstdio>\n#include <string_view>\n'
-                      "using namespace vardel::win32;\n"
-                      "int main() {\n" + expression + "\n}\n")
+        program = self.write("probe.cpp",
+                             '#include "Unit1Form.h"\n#include <cstdio>\n#include <string_view>\n'
+                             "using namespace vardel::win32;\n"
+                             "int main() {\n" + expression + "\n}\n")
         binary = os.path.join(self.dir, "probe")
         compiler = os.environ.get("CXX", "c++")
         subprocess.run([compiler, "-std=c++20", "-I", os.path.join(ROOT, "windows"),
