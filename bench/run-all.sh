@@ -28,7 +28,7 @@ scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON
 bench/startup-windows.sh build-bench build-windows "${1:-31}"
 echo "== web edition: navigation to the first paint in headless Chromium (interleaved), size"
 scripts/build-web.sh >/dev/null
-/usr/bin/python3 bench/web/startup-web.py build-web/vardel.html "${1:-31}"
+/usr/bin/python3 bench/web/startup-web.py --rounds "${1:-31}" build-web/vardel.html
 echo "== web edition: a write on the simulated board by the page's avrdude, against the native one"
 boot_loader=/usr/share/arduino/hardware/arduino/avr/bootloaders/atmega/ATmegaBOOT_168_atmega328.hex
 node bench/web/board-write-node.mjs build-web/web/avrdude/avrdude.js \

@@ -1,5 +1,5 @@
 """What the page takes of avrdude: its module (the emscripten glue, the WebAssembly and
-avrdude.conf, the latter two gzip in base64) as text the browser does not run, which the page
+avrdude.conf, each gzip in base64) as text the browser does not run, which the page
 starts only when the board is first written or read, so that it costs nothing before the first
 paint; and the programmers and parts its board section offers, from avrdude.conf.
 """
@@ -20,17 +20,16 @@ def packed(data):
 
 def module_parts(glue_path, wasm_path, conf_path):
     """The glue (a script the page inserts, and the policy allows by its hash), and the
-    inert elements that carry the module: <script type="application/octet-stream"> elements."""
-    with open(glue_path, encoding="utf-8") as glue, open(wasm_path, "rb") as wasm, \
+    inert elements that carry the module: <script type="application/octet-stream"> elements.
+    Every byte of them is parsed with the page, before its first paint, so they are packed."""
+    with open(glue_path, "rb") as glue, open(wasm_path, "rb") as wasm, \
             open(conf_path, "rb") as conf:
-        glue_text = glue.read()
-        if "</script" in glue_text.lower():
-            raise ValueError(f"{glue_path} holds </script, which would end its element")
+        glue_bytes = glue.read()
         elements = "".join(f'<script id="{name}" type="application/octet-stream">{text}</script>\n'
-                           for name, text in (("AvrdudeGlue", glue_text),
+                           for name, text in (("AvrdudeGlue", packed(glue_bytes)),
                                               ("AvrdudeWasm", packed(wasm.read())),
                                               ("AvrdudeConf", packed(conf.read()))))
-    return glue_text, elements
+    return glue_bytes.decode("utf-8"), elements
 
 
 def entries(conf_text, kind):

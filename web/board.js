@@ -117,16 +117,20 @@ class TSerialLine {
 const avrdude = {
     compiled: null,
 
-    // The module lies in the page as text that was never run: its glue is run now (the page's
-    // policy knows it by its hash), and its WebAssembly compiled.
+    // The module lies in the page packed, as text that was never run: its glue is run now (the
+    // page's policy knows it by its hash), and its WebAssembly compiled.
     load() {
         if (!this.compiled) {
-            const glue = document.createElement("script");
-            glue.textContent = byId("AvrdudeGlue").textContent;
-            document.head.append(glue);
+            const unpacked = (id) => inflate(byId(id).textContent);
             this.compiled = Promise.all([
-                inflate(byId("AvrdudeWasm").textContent).then((b) => WebAssembly.compile(b)),
-                inflate(byId("AvrdudeConf").textContent)]);
+                unpacked("AvrdudeWasm").then((bytes) => WebAssembly.compile(bytes)),
+                unpacked("AvrdudeConf"),
+                unpacked("AvrdudeGlue").then((bytes) => {
+                    const glue = document.createElement("script");
+                    glue.textContent = new TextDecoder().decode(bytes);
+                    document.head.append(glue);
+                }),
+            ]);
         }
         return this.compiled;
     },
@@ -189,6 +193,8 @@ function startBoardSection(core, form) {
     const result = byId("BoardResult");
     const progress = byId("BoardProgress");
     const log = byId("BoardLog").querySelector("pre");
+    // The hundreds of parts stay out of the first paint's style and layout until now.
+    byId("BoardPart").append(byId("BoardParts").content);
     const choices = kBoardChoices.map(byId);
     for (const choice of choices) {
         const stored = localStorage.getItem(kStoredChoice(choice.id));

@@ -360,7 +360,7 @@ function contentsOf(image, dataLine) {
 function coreFailed(error) {
     byId("Preview").replaceChildren(refusal("The page cannot work: its core did not start " +
         `(${error.message ?? error}). Load the page again, or use another browser.`));
-    for (const id of ["Button1", "OpenFile"]) {
+    for (const id of ["Button1", "OpenFile", "BoardWrite", "BoardRead"]) {
         byId(id).disabled = true;
     }
     document.body.dataset.ready = "failed";

@@ -336,11 +336,11 @@ def check_core_failure(page, work):
         state = browser.wait_for(lambda: browser.script(
             "return document.body.dataset.ready === 'failed' && {"
             "preview: document.getElementById('Preview').textContent,"
-            "button: document.getElementById('Button1').disabled,"
-            "open: document.getElementById('OpenFile').disabled}"))
+            "buttons: ['Button1', 'OpenFile', 'BoardWrite', 'BoardRead'].every("
+            "    (id) => document.getElementById(id).disabled)}"))
         check(bool(state) and state["preview"].startswith(
-            "The page cannot work: its core did not start") and state["button"] and
-            state["open"], f"a page without its core: {state}")
+            "The page cannot work: its core did not start") and state["buttons"],
+            f"a page without its core: {state}")
     finally:
         browser.quit()
 
