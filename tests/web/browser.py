@@ -12,15 +12,18 @@ import http.server
 import json
 import os
 import shutil
-import subprocess
 import tempfile
 import threading
+import sys
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from private_display import start_xvfb  # noqa: E402
 
 # Without these, Chromium reaches for its vendor's services at every start.
 QUIET_FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -141,14 +144,8 @@ class WebKitBrowser(PageBrowser):
 
     def __init__(self, page_dir, width=760, height=640):
         super().__init__(page_dir)
-        reading, writing = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0",
-                                      f"{width + 100}x{height + 200}x24"], pass_fds=[writing],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(writing)
-        display = os.read(reading, 16).decode().strip()
-        os.close(reading)
-        os.environ["DISPLAY"] = ":" + display
+        self.xvfb, os.environ["DISPLAY"] = start_xvfb("-screen", "0",
+                                                      f"{width + 100}x{height + 200}x24")
         # No accessibility bus here: GTK would wait for one at every start.
         os.environ["NO_AT_BRIDGE"] = "1"
         options = webdriver.WebKitGTKOptions()

@@ -17,6 +17,9 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from private_display import start_xvfb  # noqa: E402
+
 WS_TABSTOP, WS_VISIBLE = 0x00010000, 0x10000000
 WS_CAPTION, WS_SYSMENU, WS_THICKFRAME = 0x00C00000, 0x00080000, 0x00040000
 WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x00020000, 0x00010000
@@ -97,14 +100,8 @@ class Session:
         self.cwd = os.path.join(self.work, "Prüfstand")
         os.mkdir(self.cwd)
         self.env = dict(os.environ, VARDEL_WINEPREFIX=os.path.join(self.work, "prefix"))
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1024x768x24", "-nolisten", "tcp"], pass_fds=[write],
-                                     stderr=subprocess.DEVNULL)
-        os.close(write)
-        display = os.read(read, 16).decode().strip()
-        os.close(read)
-        self.env["DISPLAY"] = ":" + display
+        self.xvfb, self.env["DISPLAY"] = start_xvfb("-screen", "0", "1024x768x24",
+                                                    "-nolisten", "tcp")
         self.run([self.wine_run, "--boot", str(dpi)], capture=False)
         self.window = None
 
