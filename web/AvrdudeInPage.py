@@ -1,6 +1,6 @@
 """What the page takes of avrdude: its module (the emscripten glue, the WebAssembly and
 avrdude.conf, each gzip in base64) as text the browser does not run, which the page
-starts only when the board is first written or read, so that it costs nothing before the first
+starts only when the board is first written or read, so that none of it runs before the first
 paint; and the programmers and parts its board section offers, from avrdude.conf.
 """
 import base64

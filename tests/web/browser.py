@@ -12,9 +12,9 @@ import http.server
 import json
 import os
 import shutil
+import sys
 import tempfile
 import threading
-import sys
 import time
 
 from selenium import webdriver
