@@ -29,6 +29,8 @@ BS_TYPEMASK, BS_PUSHBUTTON, SS_TYPEMASK, SS_ETCHEDFRAME = 0x000F, 0x0000, 0x001F
 CLASSES = {"QFrame": "Static", "vardel::TLabel": "Static", "vardel::TComboBox": "ComboBox",
            "vardel::TEdit": "Edit", "QPushButton": "Button", "vardel::TMemo": "Edit"}
 INITIAL_FILE = b":0800000001019001909B9B801F\r\n:00000001FF\r\n"
+# The inspector's commands that only look, and so may be run twice.
+INSPECTOR_READS = {"dump", "client", "focus", "point", "state", "pixel", "dialog"}
 
 failures = []
 
@@ -111,8 +113,19 @@ class Session:
                                 stderr=subprocess.DEVNULL if not capture else None)
         return result.stdout.decode() if capture else ""
 
-    def inspect(self, *arguments):
-        return json.loads(self.run([self.wine_run, self.inspector, *map(str, arguments)]))
+    def inspect(self, command, *arguments):
+        line = [self.wine_run, self.inspector, command, *map(str, arguments)]
+        answer = subprocess.run(line, env=self.env, cwd=self.cwd, timeout=120,
+                                stdout=subprocess.PIPE)
+        if answer.returncode != 0 and not answer.stdout and command in INSPECTOR_READS:
+            # The inspector answers or names its error; an exit with neither is Wine failing to
+            # run it at all, which happens rarely on a busy machine. A question is asked again.
+            print(f"inspector {command}: Wine ended it with {answer.returncode} before any "
+                  "answer; asking again", file=sys.stderr)
+            answer = subprocess.run(line, env=self.env, cwd=self.cwd, timeout=120,
+                                    stdout=subprocess.PIPE)
+        answer.check_returncode()
+        return json.loads(answer.stdout.decode())
 
     def client_pixels(self):
         """The client area as the screen shows it: its size and its RGB bytes."""
