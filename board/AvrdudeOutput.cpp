@@ -57,7 +57,11 @@ void TAvrdudeOutput::Add(std::string_view piece, std::chrono::milliseconds elaps
 }
 
 bool TAvrdudeOutput::BoardAnswered() const {
-    return Contains(text_, "device signature =");
+    // 7.1 and 8 report the chip ready; 6.3 and 7.1 print its signature ("Device signature" in 6.3,
+    // none in 8 when it matches); every version draws a bar once it reads, and a programmer of the
+    // STK500 family names its version when asked with -v.
+    return marks_ > 0 || Contains(text_, "initialized and ready to accept instructions") ||
+           Contains(text_, "evice signature =") || Contains(text_, "Firmware Version:");
 }
 
 double TAvrdudeOutput::Progress() const {
@@ -81,6 +85,50 @@ std::string TAvrdudeOutput::LineWith(std::string_view words) const {
     return Trimmed(std::string_view(text_).substr(begin, text_.find('\n', at) - begin));
 }
 
+// avrdude's last error line of its own ("avrdude error: ...", with -v "avrdude func() error:
+// ..."), else the system's: a failed ioctl is only a warning on a pty.
+std::string TAvrdudeOutput::LastErrorLine() const {
+    std::string system;
+    std::size_t end = text_.size();
+    while (end > 0) {
+        const auto start = text_.rfind('\n', end - 1);
+        const auto begin = start == std::string::npos ? 0 : start + 1;
+        const std::string line = Trimmed(std::string_view(text_).substr(begin, end - begin));
+        end = start == std::string::npos ? 0 : start;
+        if (!line.starts_with("avrdude") || !Contains(line, "error")) {
+            continue;
+        }
+        if (!Contains(line, "OS error")) {
+            return line;
+        }
+        if (system.empty()) {
+            system = line;
+        }
+    }
+    return system;
+}
+
+std::string TAvrdudeOutput::PermissionMessage(const std::string& port) const {
+    const bool busy = Contains(text_, "Device or resource busy");
+    if (host_ == THost::Windows || busy) {
+        // Windows lets any user open a COM port: it is refused while another program holds it.
+        return "the port " + port +
+               " is in use by another program: close the program that holds it (a serial "
+               "monitor, another programmer's software or a second vardel-eep) and try again";
+    }
+    const std::string dialout =
+        "add yourself to the dialout group (sudo adduser $USER dialout) and log in again";
+    if (port.starts_with("/dev/ttyUSB") || port.starts_with("/dev/ttyACM")) {
+        // Debian's avrdude package tags USB serial adapters for the user at the local desktop.
+        return "the port " + port +
+               " may not be opened (permission denied). At the local desktop, avrdude's udev "
+               "rules give you USB serial adapters: if avrdude was installed after the adapter "
+               "was plugged in, plug it in again. In a remote session, " +
+               dialout;
+    }
+    return "the port " + port + " may not be opened (permission denied): " + dialout;
+}
+
 std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                                            std::optional<int> exitCode) const {
     const std::string& port = connection.Port;
@@ -101,6 +149,14 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
     if (Contains(text_, "part " + connection.Part + " not found")) {
         return "avrdude knows no part \"" + connection.Part + "\" (avrdude -p '?' lists them)";
     }
+    if (Contains(text_, "Invalid device signature")) {
+        // All FF or all 00: no chip answers behind the programmer.
+        const std::string found = LineWith("device signature = ");
+        return "the chip on the board does not answer (" + ConnectionText(connection) +
+               "): the programmer reads the signature " + found.substr(found.find(" = ") + 3, 8) +
+               ", as with no chip at all. Check the wiring between the programmer and the chip "
+               "(MOSI, MISO, SCK, RESET and GND), that the board is powered, and the part";
+    }
     if (const std::string expected = LineWith("expected signature for "); !expected.empty()) {
         // "expected signature for ATmega168 is 1E 94 06"
         const std::string name = expected.substr(expected.find(" for ") + 5);
@@ -109,10 +165,9 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                ", an " + name.substr(0, name.find(" is ")) + "): it answers with the signature " +
                (found.empty() ? "of another" : found.substr(found.find(" = ") + 3));
     }
-    if (Contains(text_, "Permission denied") || Contains(text_, "Access is denied")) {
-        return "the port " + port +
-               " may not be opened (permission denied); on Linux, add yourself to the dialout "
-               "group (sudo adduser $USER dialout) and log in again";
+    if (Contains(text_, "Permission denied") || Contains(text_, "Access is denied") ||
+        Contains(text_, "Device or resource busy")) {
+        return PermissionMessage(port);
     }
     if (const std::string line = LineWith("cannot open port"); !line.empty()) {
         // "avrdude OS error: cannot open port /dev/ttyUSB0: No such file or directory"
@@ -132,11 +187,7 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
         return "the board does not hold what was written: avrdude's verify found other bytes" +
                (difference.empty() ? std::string() : " (" + difference + ")");
     }
-    // avrdude's own error, else the system's (a failed ioctl is only a warning on a pty).
-    std::string last = LineWith("avrdude error");
-    if (last.empty()) {
-        last = LineWith("error");
-    }
+    const std::string last = LastErrorLine();
     return "avrdude failed with exit code " + std::to_string(*exitCode) +
            (last.empty() ? std::string() : ": " + last);
 }

@@ -1,10 +1,11 @@
 #include "BoardCommands.h"
 
+#include "BoardBackup.h"
 #include "ShowCommand.h"
 #include "board/AvrdudeCommand.h"
 #include "board/AvrdudeOutput.h"
 #include "board/BoardError.h"
-#include "board/ReadBack.h"
+#include "board/BoardJob.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/ProgramSearch.h"
@@ -46,16 +47,16 @@ fs::path FindAvrdude(const std::optional<std::string>& named) {
         "installer bring avrdude.exe beside vardel-eep.exe), or name it with --avrdude PATH");
 }
 
-// Runs avrdude, showing its progress on a terminal, and returns its standard output once it has
-// succeeded. Throws EBoardError for every way it can fail.
-std::string RunAvrdude(const TBoardOptions& options, const std::vector<std::string>& arguments,
-                       int bars, const TMessages& messages) {
-    const fs::path avrdude = FindAvrdude(options.Avrdude);
-    TAvrdudeOutput output(bars);
+// Runs avrdude for the job's step, showing its progress on a terminal, and hands its end to the
+// job. Throws EBoardError for every way it can fail.
+void RunStep(TBoardJob& job, const TAvrdudeStep& step, const fs::path& avrdude,
+             const TBoardOptions& options, const TMessages& messages) {
+    TAvrdudeOutput output(step.Bars);
     bool waitNoticeShown = false;
-    const bool showProgress = messages.Terminal && !options.Quiet;
+    // The question to the programmer shows no progress, only what -v says of it.
+    const bool showProgress = messages.Terminal && !options.Quiet && step.Bars > 0;
     const TProcessOutcome outcome = RunProcess(
-        avrdude, arguments, [&](std::string_view piece, std::chrono::milliseconds elapsed) {
+        avrdude, step.Arguments, [&](std::string_view piece, std::chrono::milliseconds elapsed) {
             output.Add(piece, elapsed);
             if (showProgress) {
                 messages.Err << piece << std::flush;
@@ -74,38 +75,74 @@ std::string RunAvrdude(const TBoardOptions& options, const std::vector<std::stri
         throw EBoardError(PathText(avrdude) +
                           " cannot be started: " + StartErrorText(outcome.StartError));
     case TProcessOutcome::TEnd::Stopped:
-        throw EBoardError(output.FailureMessage(options.Connection, std::nullopt));
+        job.Finished(output, std::nullopt, outcome.Output);
+        break;
     case TProcessOutcome::TEnd::Exited:
-        if (outcome.ExitCode != 0) {
-            throw EBoardError(output.FailureMessage(options.Connection, outcome.ExitCode));
-        }
+        job.Finished(output, outcome.ExitCode, outcome.Output);
         break;
     }
-    return outcome.Output;
+}
+
+// Saves what the board held into the backup and says where it is. Should the save fail, the
+// text goes to the messages, so that it is not lost.
+void KeepBackup(const TBoardBackup& backup, const std::string& before, const TMessages& messages) {
+    try {
+        backup.Keep(before);
+    } catch (const EBoardError&) {
+        messages.Err << "vardel-eep: what the board's EEPROM held before the write:\n"
+                     << before << std::flush;
+        throw;
+    }
+    if (!before.empty()) {
+        messages.Err << "vardel-eep: the board's EEPROM as it was before the write is kept in "
+                     << PathText(backup.Path()) << "\n"
+                     << std::flush;
+    }
+}
+
+// Runs the job's steps. Before the step that writes, the backup's file is made; what the board
+// held is saved in it whatever the write's end.
+void RunJob(TBoardJob& job, const TBoardOptions& options, const TMessages& messages) {
+    const fs::path avrdude = FindAvrdude(options.Avrdude);
+    while (const auto step = job.Next()) {
+        if (!step->Writes) {
+            RunStep(job, *step, avrdude, options, messages);
+            continue;
+        }
+        const TBoardBackup backup = TBoardBackup::Create(options.Backup, options.Connection.Port);
+        try {
+            RunStep(job, *step, avrdude, options, messages);
+        } catch (const EBoardError&) {
+            KeepBackup(backup, job.Before(), messages);
+            throw;
+        }
+        KeepBackup(backup, job.Before(), messages);
+    }
 }
 
 TShowFormat FormatOf(bool json) {
     return json ? TShowFormat::Json : TShowFormat::Text;
 }
 
+TBoardJob JobOf(const TBoardOptions& options, std::optional<TConfigImage> image) {
+    return {options.Connection, image,
+            TBoardTrust{options.BootLoaderWritesEeprom, "say so with --boot-loader-writes-eeprom"}};
+}
+
 } // namespace
 
 void RunWriteCommand(const TBoardOptions& options, const TConfigImage& image, bool json,
                      std::ostream& out, const TMessages& messages) {
-    CheckConnection(options.Connection);
-    const std::string readBack = RunAvrdude(
-        options, AvrdudeWriteArguments(options.Connection, image), kWriteProgressBars, messages);
-    const TConfigImage held = BoardImage(readBack);
-    CheckReadBack(image, held);
-    ShowConfigImage(held, FormatOf(json), out, messages.Err);
+    TBoardJob job = JobOf(options, image);
+    RunJob(job, options, messages);
+    ShowConfigImage(job.Held(), FormatOf(json), out, messages.Err);
 }
 
 void RunReadCommand(const TBoardOptions& options, bool json, std::ostream& out,
                     const TMessages& messages) {
-    CheckConnection(options.Connection);
-    const std::string readBack =
-        RunAvrdude(options, AvrdudeReadArguments(options.Connection), kReadProgressBars, messages);
-    ShowConfigImage(BoardImage(readBack), FormatOf(json), out, messages.Err);
+    TBoardJob job = JobOf(options, std::nullopt);
+    RunJob(job, options, messages);
+    ShowConfigImage(job.Held(), FormatOf(json), out, messages.Err);
 }
 
 } // namespace vardel::cli
