@@ -93,7 +93,7 @@ std::string TAvrdudeOutput::LastErrorLine() const {
     while (end > 0) {
         const auto start = text_.rfind('\n', end - 1);
         const auto begin = start == std::string::npos ? 0 : start + 1;
-        const std::string line = Trimmed(std::string_view(text_).substr(begin, end - begin));
+        std::string line = Trimmed(std::string_view(text_).substr(begin, end - begin));
         end = start == std::string::npos ? 0 : start;
         if (!line.starts_with("avrdude") || !Contains(line, "error")) {
             continue;

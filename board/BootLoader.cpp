@@ -17,8 +17,8 @@ constexpr std::array<std::string_view, 5> kStk500Version1{"arduino", "avrisp", "
 // stands for any.
 struct TKnownProgrammer {
     TProgrammerVersion Version;
-    const char* Name;
-    bool ReachesEeprom;
+    const char* Name = "";
+    bool ReachesEeprom = false;
 };
 
 constexpr std::array<TKnownProgrammer, 3> kKnown{{
@@ -29,7 +29,7 @@ constexpr std::array<TKnownProgrammer, 3> kKnown{{
 }};
 
 const TKnownProgrammer* Known(const TProgrammerVersion& version) {
-    const auto found =
+    const auto* const found =
         std::find_if(kKnown.begin(), kKnown.end(), [&version](const TKnownProgrammer& known) {
             return known.Version.Hardware == version.Hardware &&
                    known.Version.Major == version.Major &&
