@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-namespace vardel::cli {
+namespace vardel {
 
 // The file that keeps what the board's EEPROM held before a write. It is made, new and empty,
 // before anything is written to the board, so that a backup that cannot be kept stops the write
@@ -19,7 +20,7 @@ public:
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
 
     // Saves what the EEPROM held (Intel HEX). An empty text, what the board never sent whole,
-    // removes the file again. Throws EBoardError when the file cannot be saved.
+    // removes the file again. Throws EBoardError, with the text, when the file cannot be saved.
     void Keep(std::string_view before) const;
 
 private:
@@ -29,4 +30,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace vardel::cli
+} // namespace vardel

@@ -1,7 +1,7 @@
 #include "BoardBackup.h"
 
-#include "board/BackupName.h"
-#include "board/BoardError.h"
+#include "BackupName.h"
+#include "BoardError.h"
 #include "platform/Exceptions.h"
 #include "platform/FileReplace.h"
 #include "platform/PathText.h"
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <ctime>
 
-namespace vardel::cli {
+namespace vardel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,8 +53,7 @@ TBoardBackup TBoardBackup::Create(const std::optional<std::string>& named, std::
     const auto folder = BackupFolder();
     if (!folder) {
         throw EBoardError("there is no folder for the backup of the board's EEPROM (no home "
-                          "folder is set), so nothing was written to the board; name a file "
-                          "with --backup FILE");
+                          "folder is set), so nothing was written to the board");
     }
     std::error_code ec;
     fs::create_directories(*folder, ec);
@@ -84,9 +83,11 @@ void TBoardBackup::Keep(std::string_view before) const {
     try {
         ReplaceFileContents(path_, before);
     } catch (const Exception& error) {
+        // The text is the only copy left of what the board held: it goes with the message.
         throw EBoardError("the backup " + PathText(path_) +
-                          " of what the board's EEPROM held cannot be saved: " + error.Message());
+                          " of what the board's EEPROM held cannot be saved (" + error.Message() +
+                          "); what it held, to keep as a file of its own:\n" + std::string(before));
     }
 }
 
-} // namespace vardel::cli
+} // namespace vardel
