@@ -1,5 +1,7 @@
 #include "Layout.h"
 
+#include <algorithm>
+
 namespace vardel::win32 {
 namespace {
 
@@ -23,16 +25,35 @@ UINT WindowDpi(HWND window) {
     return static_cast<UINT>(dpi);
 }
 
-RECT FrameFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi) {
+RECT FrameFor(SIZE client, DWORD style, DWORD exStyle, bool menu, UINT dpi) {
     static auto* const adjustForDpi =
         User32Function<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
     RECT frame{0, 0, client.cx, client.cy};
     if (adjustForDpi != nullptr) {
-        adjustForDpi(&frame, style, FALSE, exStyle, dpi);
+        adjustForDpi(&frame, style, menu ? TRUE : FALSE, exStyle, dpi);
     } else {
-        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+        AdjustWindowRectEx(&frame, style, menu ? TRUE : FALSE, exStyle);
     }
     return frame;
+}
+
+void FitClientArea(HWND window, SIZE client, UINT dpi) {
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    const RECT frame = FrameFor(client, style, exStyle, GetMenu(window) != nullptr, dpi);
+    SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT measured{};
+        GetClientRect(window, &measured);
+        const SIZE error{client.cx - measured.right, client.cy - measured.bottom};
+        if (error.cx == 0 && error.cy == 0) {
+            return;
+        }
+        size.cx += error.cx;
+        size.cy += error.cy;
+    }
 }
 
 int Scaled(int length, UINT dpi) {
@@ -43,6 +64,20 @@ RECT Scaled(const TDesignRect& bounds, UINT dpi) {
     const int left = Scaled(bounds.Left, dpi);
     const int top = Scaled(bounds.Top, dpi);
     return {left, top, left + Scaled(bounds.Width, dpi), top + Scaled(bounds.Height, dpi)};
+}
+
+void SetClosedHeight(HWND comboBox, int height) {
+    auto field = static_cast<int>(SendMessageW(comboBox, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT rect{};
+        GetWindowRect(comboBox, &rect);
+        const int error = height - (rect.bottom - rect.top);
+        if (error == 0) {
+            return;
+        }
+        field = std::max(1, field + error);
+        SendMessageW(comboBox, CB_SETITEMHEIGHT, WPARAM(-1), field);
+    }
 }
 
 HFONT CreateDesignFont(UINT dpi) {

@@ -16,8 +16,19 @@ RECT Scaled(const TDesignRect& bounds, UINT dpi);
 // The density of the monitor the window is on. Windows before 10 (1607) know only the system's.
 UINT WindowDpi(HWND window);
 
-// The frame of a window whose client area is `client` at the given density.
-RECT FrameFor(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
+// The frame of a window whose client area is `client` at the given density, with or without a
+// menu bar of one row.
+RECT FrameFor(SIZE client, DWORD style, DWORD exStyle, bool menu, UINT dpi);
+
+// Sizes the window, at its place, so that its client area is exactly `client`: the frame as
+// FrameFor gives it, corrected by what is measured (a menu bar can wrap to more rows, and its
+// height need not follow the density as the frame's does).
+void FitClientArea(HWND window, SIZE client, UINT dpi);
+
+// Makes the closed combo box exactly `height` high. Its height follows the selection field's, by
+// an offset that differs between systems (and between what the field's height reads and what it
+// is set to), so it is corrected by what is measured.
+void SetClosedHeight(HWND comboBox, int height);
 
 // The window's font at the given density: Tahoma, regular, 11 pixels at 96 pixels per inch.
 HFONT CreateDesignFont(UINT dpi);

@@ -2,6 +2,7 @@
 
 #include "AccessibleName.h"
 #include "Layout.h"
+#include "MainMenu.h"
 #include "WindowText.h"
 #include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
@@ -78,23 +79,6 @@ SIZE TextExtent(HWND control, HFONT font) {
     return size;
 }
 
-// Makes the closed combo box exactly `height` high. Its height follows the selection field's, by
-// an offset that differs between systems (and between what the field's height reads and what it
-// is set to), so it is corrected by what is measured.
-void SetClosedHeight(HWND comboBox, int height) {
-    auto field = static_cast<int>(SendMessageW(comboBox, CB_GETITEMHEIGHT, WPARAM(-1), 0));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        RECT rect{};
-        GetWindowRect(comboBox, &rect);
-        const int error = height - (rect.bottom - rect.top);
-        if (error == 0) {
-            return;
-        }
-        field = std::max(1, field + error);
-        SendMessageW(comboBox, CB_SETITEMHEIGHT, WPARAM(-1), field);
-    }
-}
-
 } // namespace
 
 TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
@@ -104,7 +88,7 @@ TForm1::TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler)
     RegisterWindowClass(instance, &TForm1::WindowProc);
     // The window system chooses the place; the size follows once the density is known.
     CreateWindowExW(kExStyle, kWindowClass, design_.Caption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, CreateMainMenu(), instance, this);
     if (handle_ == nullptr) {
         throw std::runtime_error("the window cannot be created");
     }
@@ -155,9 +139,7 @@ void TForm1::CreateControls() {
         ++id;
     }
     Layout(WindowDpi(handle_));
-    const RECT frame = FrameFor(ClientSize(dpi_), kStyle, kExStyle, dpi_);
-    SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClientArea(handle_, ClientSize(dpi_), dpi_);
     // The focus starts on the first control in the tab order.
     const auto first = std::find_if(children_.begin(), children_.end(), [](const TChild& child) {
         return child.Design->TabOrder == 0;
@@ -285,6 +267,8 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == Button1 && HIWORD(wParam) == BN_CLICKED) {
             Button1Click();
+        } else if (lParam == 0 && LOWORD(wParam) == kMenuExit) {
+            SendMessageW(handle_, WM_CLOSE, 0, 0);
         }
         return 0; // IDOK and IDCANCEL (Return, Esc) do nothing
     case WM_CTLCOLORSTATIC: {
@@ -315,6 +299,7 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        FitClientArea(handle_, ClientSize(dpi_), dpi_);
         // Moving a control copies its old pixels along, and the labels and frames paint only
         // their text and lines over what lies there. So the whole client area is painted anew:
         // the background first, then every control over it.

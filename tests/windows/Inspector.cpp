@@ -2,7 +2,8 @@
 // prints what it finds as JSON. Commands:
 //   dump [DPI]      the window and every control: class, text, place, styles, items, selection,
 //                   its text's size in the design font at DPI (default: the window's density),
-//                   the control before it in z-order, the tab order and the keyboard focus
+//                   the control before it in z-order, the tab order and the keyboard focus;
+//                   whether the window has a menu bar, and how high it is
 //   client          the client area on the screen: left, top, width, height
 //   focus           the control that has the keyboard focus
 //   point ID        the screen point at the middle of a control (of a list: of its edit part)
@@ -139,6 +140,23 @@ json ClientOnScreen(HWND window) {
     return {client.left, client.top, client.right - client.left, client.bottom - client.top};
 }
 
+// What the menu bar takes of the frame: the band between the caption and the client area, as
+// the frame without a menu places the client area (a menu's entries cannot be read across
+// processes under Wine), and the height of one row of a menu bar.
+json MenuBar(HWND window, UINT dpi) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    RECT bare{0, 0, 100, 100};
+    AdjustWindowRectExForDpi(&bare, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+    return {{"present", GetMenu(window) != nullptr},
+            {"band", client.top - frame.top + bare.top},
+            {"row", GetSystemMetricsForDpi(SM_CYMENU, dpi)}};
+}
+
 json Dump(HWND window, UINT fontDpi) {
     RECT client{};
     GetClientRect(window, &client);
@@ -177,6 +195,7 @@ json Dump(HWND window, UINT fontDpi) {
     }
     dump["tabOrder"] = tabOrder;
     dump["focus"] = FocusedControl(window);
+    dump["menuBar"] = MenuBar(window, GetDpiForWindow(window));
     return dump;
 }
 

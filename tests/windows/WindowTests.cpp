@@ -2,6 +2,7 @@
 // COM when the start-up fails or the window closes, and the COM rules the renamed accessible
 // objects keep.
 #include "Application.h"
+#include "MainMenu.h"
 #include "Unit1.h"
 #include "Unit1Form.h"
 
@@ -14,6 +15,7 @@
 #include <servprov.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vardel::win32 {
 namespace {
@@ -57,6 +59,54 @@ TEST(Application, KeepsComUntilItEndsAfterTheWindow) {
     if (SUCCEEDED(after)) {
         CoUninitialize();
     }
+}
+
+// The texts and commands of a menu's entries, a submenu's after its own text.
+std::vector<std::wstring> MenuEntries(HMENU menu) {
+    std::vector<std::wstring> entries;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        std::array<wchar_t, 64> text{};
+        GetMenuStringW(menu, static_cast<UINT>(i), text.data(), static_cast<int>(text.size()),
+                       MF_BYPOSITION);
+        if (HMENU submenu = GetSubMenu(menu, i)) {
+            entries.emplace_back(std::wstring(text.data()) + L" {");
+            for (auto& entry : MenuEntries(submenu)) {
+                entries.push_back(std::move(entry));
+            }
+            entries.emplace_back(L"}");
+        } else {
+            entries.push_back(std::wstring(text.data()) + L" " +
+                              std::to_wstring(GetMenuItemID(menu, i)));
+        }
+    }
+    return entries;
+}
+
+// The menu bar, outside the client area: the form keeps its size (the end-to-end test measures
+// the bar's band above it).
+TEST(Form, HasItsMenuBarOutsideTheClientArea) {
+    TIgnoreErrors errors;
+    const TForm1 form(kForm1Design, errors);
+    EXPECT_EQ(MenuEntries(GetMenu(form.Handle())),
+              (std::vector<std::wstring>{
+                  L"&File {", L"E&xit " + std::to_wstring(kMenuExit), L"}", L"&Board {",
+                  L"&Write to board\u2026 " + std::to_wstring(kMenuWriteToBoard),
+                  L"&Read board\u2026 " + std::to_wstring(kMenuReadBoard), L"}"}));
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    const UINT dpi = GetDpiForWindow(form.Handle());
+    EXPECT_EQ(client.right, MulDiv(kForm1Design.Width, static_cast<int>(dpi), 96));
+    EXPECT_EQ(client.bottom, MulDiv(kForm1Design.Height, static_cast<int>(dpi), 96));
+}
+
+// Exit closes the window as its close box does.
+TEST(Form, ClosesOnExit) {
+    TApplication application;
+    application.Initialize();
+    const TForm1 form(kForm1Design, application);
+    PostMessageW(form.Handle(), WM_COMMAND, kMenuExit, 0);
+    application.Run(form, SW_HIDE);
+    EXPECT_EQ(form.Handle(), nullptr);
 }
 
 template <typename Interface> Interface* Query(IUnknown* object, HRESULT* result = nullptr) {

@@ -187,6 +187,11 @@ def check_layout(form, dump, dpi, window_dpi=None):
     check(style & WS_CAPTION == WS_CAPTION and style & WS_SYSMENU, "caption with a close box")
     check(not style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), f"style {style:#x}")
     check(ex_style & WS_EX_TOOLWINDOW and ex_style & WS_EX_APPWINDOW, f"ex style {ex_style:#x}")
+    # The menu bar lies outside the client area: the window grows by one row of it above the
+    # form, which keeps its size and every control's place within it.
+    menu_bar = dump["menuBar"]
+    check(menu_bar["present"] and menu_bar["band"] == menu_bar["row"],
+          f"a menu bar of one row between the caption and the client area: {menu_bar}")
 
     controls = dump["controls"]
     for name, widget in form.widgets.items():
