@@ -5,13 +5,11 @@
 
 #include <windows.h>
 
-#include <setupapi.h>
-// After the other headers: defines the device class GUIDs here, so no library has to.
 #include <algorithm>
 #include <devguid.h>
-#include <initguid.h>
 #include <map>
 #include <optional>
+#include <setupapi.h>
 #include <string>
 #include <vector>
 
