@@ -18,4 +18,8 @@ struct TSerialPort {
 // The serial ports that exist now, in a stable order (by name, COM2 before COM10).
 std::vector<TSerialPort> SerialPorts();
 
+// What to check when SerialPorts() finds none, in one sentence or a few for the user: the cable
+// and the adapter's driver, and on Linux who may open which port.
+std::string NoSerialPortAdvice();
+
 } // namespace vardel

@@ -3,6 +3,7 @@
 #include "platform/SerialPortList.h"
 #include "platform/posix/SysfsSerialPorts.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,11 +28,15 @@ bool IsUsbSerialName(std::string_view name) {
 }
 
 // An attribute file's text, without the newline the kernel ends it with; empty when it is not
-// there.
+// there. The device's own strings may hold control characters: they are shown as spaces, so a
+// description stays one line of plain text.
 std::string Attribute(const fs::path& folder, const char* name) {
     std::ifstream file(folder / name);
     std::string text;
     std::getline(file, text);
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, ' ');
     const auto end = text.find_last_not_of(" \t\r\n");
     text.erase(end == std::string::npos ? 0 : end + 1);
     return text;
@@ -95,6 +100,14 @@ std::vector<TSerialPort> SerialPortsUnder(const fs::path& sys, const fs::path& d
 
 std::vector<TSerialPort> SerialPorts() {
     return SerialPortsUnder("/sys", "/dev");
+}
+
+std::string NoSerialPortAdvice() {
+    // Debian's avrdude package tags USB serial adapters for the user at the local desktop; other
+    // users, and built-in ports, need the group that owns the serial devices.
+    return "No serial port found. Check the cable and the adapter's driver. At the local desktop, "
+           "Debian's avrdude package gives you USB serial adapters; in a remote session or for a "
+           "built-in port, join the dialout group.";
 }
 
 } // namespace vardel

@@ -147,4 +147,8 @@ std::vector<TSerialPort> SerialPorts() {
     return NamedComPorts(ListedComPorts(), FriendlyNames());
 }
 
+std::string NoSerialPortAdvice() {
+    return "No COM port found. Check the cable and the adapter's driver (Device Manager, Ports).";
+}
+
 } // namespace vardel
