@@ -1,0 +1,84 @@
+#include "platform/SerialPortList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace vardel {
+namespace {
+
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The run of digits at the start of `text`, taken off it.
+std::string_view TakeDigits(std::string_view& text) {
+    const auto end = std::find_if_not(text.begin(), text.end(), IsDigit);
+    const auto length = static_cast<std::size_t>(end - text.begin());
+    const std::string_view digits = text.substr(0, length);
+    text.remove_prefix(length);
+    return digits;
+}
+
+// -1, 0 or 1 as the number written in `a` is below, equal to or above the one in `b`.
+int CompareNumbers(std::string_view a, std::string_view b) {
+    const auto significant = [](std::string_view digits) {
+        return digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    };
+    a = significant(a);
+    b = significant(b);
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    const int order = a.compare(b);
+    return (order > 0) - (order < 0);
+}
+
+} // namespace
+
+bool PortNameBefore(std::string_view a, std::string_view b) {
+    const std::string_view wholeA = a;
+    const std::string_view wholeB = b;
+    while (!a.empty() && !b.empty()) {
+        if (IsDigit(a.front()) && IsDigit(b.front())) {
+            const int order = CompareNumbers(TakeDigits(a), TakeDigits(b));
+            if (order != 0) {
+                return order < 0;
+            }
+        } else if (a.front() != b.front()) {
+            return a.front() < b.front();
+        } else {
+            a.remove_prefix(1);
+            b.remove_prefix(1);
+        }
+    }
+    if (a.empty() != b.empty()) {
+        return a.empty();
+    }
+    // Equal but for leading zeros ("COM01", "COM1"): the plain order keeps the sort strict.
+    return wholeA < wholeB;
+}
+
+std::vector<TSerialPort> SortedPorts(std::vector<TSerialPort> ports) {
+    std::stable_sort(ports.begin(), ports.end(), [](const TSerialPort& a, const TSerialPort& b) {
+        return PortNameBefore(a.Name, b.Name);
+    });
+    const auto sameName = [](const TSerialPort& a, const TSerialPort& b) {
+        return a.Name == b.Name;
+    };
+    ports.erase(std::unique(ports.begin(), ports.end(), sameName), ports.end());
+    return ports;
+}
+
+std::vector<TSerialPort> NamedComPorts(const std::vector<std::string>& names,
+                                       const std::map<std::string, std::string>& friendlyNames) {
+    std::vector<TSerialPort> ports;
+    ports.reserve(names.size());
+    for (const std::string& name : names) {
+        const auto named = friendlyNames.find(name);
+        ports.push_back({name, named != friendlyNames.end() ? named->second : std::string()});
+    }
+    return SortedPorts(std::move(ports));
+}
+
+} // namespace vardel
