@@ -27,7 +27,7 @@ TApplication::TApplication()
 
 void TApplication::Initialize() {
     com_.emplace();
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 }
 
@@ -37,8 +37,10 @@ void TApplication::Run(const TForm1& mainWindow, int show) const {
     UpdateWindow(window);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and Shift+Tab move between the controls, as in a dialog.
-        if (IsDialogMessageW(window, &message) == 0) {
+        // Tab and Shift+Tab move between the controls, as in a dialog, in the window and in the
+        // Board dialog beside it.
+        HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (root == nullptr || IsDialogMessageW(root, &message) == 0) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -6,6 +6,7 @@
 #include "WindowText.h"
 #include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
+#include "config/HexReader.h"
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
@@ -217,19 +218,54 @@ void TForm1::Place(const TChild& child) const {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+TConfiguratorControls TForm1::Controls() {
+    return BindControls(
+        [this](std::string_view name) -> IListControl& { return *lists_.at(WideFromUtf8(name)); },
+        [this](std::string_view name) -> IEntryControl& {
+            return *entries_.at(WideFromUtf8(name));
+        },
+        *Memo1);
+}
+
 void TForm1::Button1Click() {
     try {
-        RunGenerateCommand(BindControls(
-            [this](std::string_view name) -> IListControl& {
-                return *lists_.at(WideFromUtf8(name));
-            },
-            [this](std::string_view name) -> IEntryControl& {
-                return *entries_.at(WideFromUtf8(name));
-            },
-            *Memo1));
+        RunGenerateCommand(Controls());
     } catch (...) {
         exceptionHandler_.HandleException(std::current_exception());
     }
+}
+
+std::optional<TConfigImage> TForm1::BoardImage() {
+    try {
+        FillLineBuffer(Controls());
+        return ReadConfigImage(Memo1->Text());
+    } catch (...) {
+        exceptionHandler_.HandleException(std::current_exception());
+        return std::nullopt;
+    }
+}
+
+void TForm1::OpenBoardDialog(TBoardAction action) {
+    try {
+        if (!board_) {
+            board_ = std::make_unique<TBoardDialog>(handle_, exceptionHandler_,
+                                                    [this] { return BoardImage(); });
+        }
+        board_->Open(action);
+    } catch (...) {
+        exceptionHandler_.HandleException(std::current_exception());
+    }
+}
+
+void TForm1::Close() {
+    if (board_ && board_->Running()) {
+        if (MessageBoxW(handle_, L"A board run is going on. Stop it and close?", design_.Caption,
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            return;
+        }
+        board_->StopRun();
+    }
+    DestroyWindow(handle_);
 }
 
 HBRUSH TForm1::EntryBrush(HDC dc, HWND entry) {
@@ -269,6 +305,10 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             Button1Click();
         } else if (lParam == 0 && LOWORD(wParam) == kMenuExit) {
             SendMessageW(handle_, WM_CLOSE, 0, 0);
+        } else if (lParam == 0 && LOWORD(wParam) == kMenuWriteToBoard) {
+            OpenBoardDialog(TBoardAction::Write);
+        } else if (lParam == 0 && LOWORD(wParam) == kMenuReadBoard) {
+            OpenBoardDialog(TBoardAction::Read);
         }
         return 0; // IDOK and IDCANCEL (Return, Esc) do nothing
     case WM_CTLCOLORSTATIC: {
@@ -307,6 +347,9 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
                      RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         return 0;
     }
+    case WM_CLOSE:
+        Close();
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardDialog.h"
 #include "Controls.h"
 #include "ExceptionHandler.h"
 #include "FormDesign.h"
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
     // The Generate command, run by a click of Button1.
     void Button1Click();
 
+    // Opens the Board dialog, ready for the action.
+    void OpenBoardDialog(TBoardAction action);
+
 private:
     struct TChild {
         const TControlDesign* Design;
@@ -44,6 +49,12 @@ private:
     void Place(const TChild& child) const;
     [[nodiscard]] SIZE ClientSize(UINT dpi) const;
     HBRUSH EntryBrush(HDC dc, HWND entry);
+    [[nodiscard]] TConfiguratorControls Controls();
+    // The image the Generate command makes of the form, without saving it; none after its error
+    // was shown.
+    std::optional<TConfigImage> BoardImage();
+    // Closes the window; during a board run, once the user agrees and avrdude has ended.
+    void Close();
 
     const TFormDesign& design_;
     IExceptionHandler& exceptionHandler_;
@@ -57,6 +68,7 @@ private:
     std::map<std::wstring, std::unique_ptr<TEdit>, std::less<>> entries_;
     std::unique_ptr<TMemo> Memo1;
     HWND Button1 = nullptr;
+    std::unique_ptr<TBoardDialog> board_;
 };
 
 } // namespace vardel::win32

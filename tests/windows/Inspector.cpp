@@ -17,7 +17,9 @@
 //   dpichanged DPI [NOW]  tells the window, laid out for NOW pixels per inch (default: its
 //                   density), that it is on a monitor of DPI pixels per inch, and suggests the
 //                   frame that density gives it, as the system does
+//   command ID      sends the window the command of a menu entry
 //   close           asks the window to close
+// Each asks the configurator window (class TForm1), or, after "board", the Board dialog.
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -51,14 +53,14 @@ std::string ClassOf(HWND window) {
 }
 
 // Waits up to a minute for the window: a loaded machine can take that long to start Wine.
-HWND MainWindow() {
+HWND WindowOfClass(const wchar_t* className) {
     for (int attempt = 0; attempt < 600; ++attempt) {
-        if (HWND window = FindWindowW(L"TForm1", nullptr)) {
+        if (HWND window = FindWindowW(className, nullptr)) {
             return window;
         }
         Sleep(100);
     }
-    throw std::runtime_error("no window of class TForm1");
+    throw std::runtime_error("no window of class " + Utf8FromWide(className));
 }
 
 HWND Control(HWND window, int id) {
@@ -314,15 +316,21 @@ void SendDpiChanged(HWND window, UINT dpi, int old) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // "board" before a command asks it of the Board dialog.
+    const bool board = argc > 1 && std::wstring(argv[1]) == L"board";
+    if (board) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::cerr << "usage: inspector COMMAND [ARGUMENT]\n";
+        std::cerr << "usage: inspector [board] COMMAND [ARGUMENT]\n";
         return 2;
     }
     const std::wstring command = argv[1];
     const std::string argument = argc > 2 ? Utf8FromWide(argv[2]) : "";
     json result;
     try {
-        HWND window = MainWindow();
+        HWND window = WindowOfClass(board ? L"TBoardDialog" : L"TForm1");
         if (command == L"dump") {
             result = Dump(window, argument.empty() ? GetDpiForWindow(window)
                                                    : static_cast<UINT>(std::stoi(argument)));
@@ -346,6 +354,8 @@ int wmain(int argc, wchar_t** argv) {
             SendDpiChanged(window, static_cast<UINT>(std::stoi(argument)),
                            argc > 3 ? std::stoi(argv[3])
                                     : static_cast<int>(GetDpiForWindow(window)));
+        } else if (command == L"command") {
+            PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::stoi(argument)), 0);
         } else if (command == L"close") {
             PostMessageW(window, WM_CLOSE, 0, 0);
         } else {

@@ -1,0 +1,93 @@
+#include "BoardRun.h"
+
+#include "platform/Exceptions.h"
+#include "platform/PathText.h"
+
+namespace vardel::win32 {
+namespace {
+
+void Post(HWND target, TBoardEvent event) {
+    auto posted = std::make_unique<TBoardEvent>(std::move(event));
+    if (PostMessageW(target, kBoardEventMessage, 0, reinterpret_cast<LPARAM>(posted.get())) != 0) {
+        posted.release(); // the window's now
+    }
+}
+
+// The run's watch: every event posted to the window, and Cancel's flag read.
+class TPostingWatch final : public TBoardRunWatch {
+public:
+    TPostingWatch(HWND target, const std::atomic<bool>& cancelled)
+        : target_(target)
+        , cancelled_(cancelled) {}
+
+    void Messages(std::string_view piece, const TAvrdudeStep& /*step*/) override {
+        Post(target_, {TBoardEvent::TKind::Messages, std::string(piece)});
+    }
+    void Progress(double done) override { Post(target_, {TBoardEvent::TKind::Progress, {}, done}); }
+    void Waiting() override { Post(target_, {TBoardEvent::TKind::Waiting, {}}); }
+    void BackupKept(const std::filesystem::path& file) override {
+        Post(target_, {TBoardEvent::TKind::BackupKept, PathText(file)});
+    }
+    bool Cancelled() override { return cancelled_; }
+
+private:
+    HWND target_;
+    const std::atomic<bool>& cancelled_;
+};
+
+std::string FailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& known) {
+        return known.Message();
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+        return "the board run failed";
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TBoardEvent> TakeBoardEvent(LPARAM lParam) {
+    return std::unique_ptr<TBoardEvent>(reinterpret_cast<TBoardEvent*>(lParam));
+}
+
+TBoardRun::~TBoardRun() {
+    Stop();
+}
+
+void TBoardRun::Start(HWND target, TBoardJob job) {
+    target_ = target;
+    cancelled_ = false;
+    thread_ = std::thread([this, job = std::move(job)]() mutable {
+        TPostingWatch watch(target_, cancelled_);
+        try {
+            RunBoardJob(job, {}, watch);
+            Post(target_, {TBoardEvent::TKind::Done, {}, 1, job.Held()});
+        } catch (...) {
+            Post(target_, {TBoardEvent::TKind::Failed, FailureText(std::current_exception())});
+        }
+    });
+}
+
+void TBoardRun::Finish() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TBoardRun::Stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    Cancel();
+    thread_.join();
+    MSG message{};
+    while (PeekMessageW(&message, target_, kBoardEventMessage, kBoardEventMessage, PM_REMOVE) !=
+           0) {
+        TakeBoardEvent(message.lParam);
+    }
+}
+
+} // namespace vardel::win32

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "board/BoardJob.h"
+#include "board/BoardRunner.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vardel::win32 {
+
+// What a board run tells its window, one event at a time.
+struct TBoardEvent {
+    enum class TKind { Messages, Progress, Waiting, BackupKept, Done, Failed };
+    TKind Kind;
+    std::string Text;    // avrdude's messages, the backup's path, or the failure's message
+    double Progress = 0; // how far the run that draws progress bars is, 0 to 1
+    TConfigImage Held{}; // what the board holds, once done
+};
+
+// The message a board run posts to its window. Its LPARAM is a TBoardEvent made on the heap,
+// which the window takes over with TakeBoardEvent.
+inline constexpr UINT kBoardEventMessage = WM_APP + 1;
+
+std::unique_ptr<TBoardEvent> TakeBoardEvent(LPARAM lParam);
+
+// One board job run on a thread of its own, so that the window goes on while avrdude runs. Every
+// event goes to the window as kBoardEventMessage; the last is Done or Failed.
+class TBoardRun {
+public:
+    TBoardRun() = default;
+    TBoardRun(const TBoardRun&) = delete;
+    TBoardRun& operator=(const TBoardRun&) = delete;
+    TBoardRun(TBoardRun&&) = delete;
+    TBoardRun& operator=(TBoardRun&&) = delete;
+    // Ends a run that goes on, as Stop does.
+    ~TBoardRun();
+
+    // Runs the job, its events going to `target`.
+    void Start(HWND target, TBoardJob job);
+    // From Start until Finish or Stop.
+    [[nodiscard]] bool Running() const { return thread_.joinable(); }
+    // Asks the run to end avrdude at once; its Failed event follows.
+    void Cancel() { cancelled_ = true; }
+    // Ends the thread once the window has its last event.
+    void Finish();
+    // Cancels the run, waits for its end and drops the events the window has not taken yet: for
+    // a window that closes.
+    void Stop();
+
+private:
+    HWND target_ = nullptr;
+    std::atomic<bool> cancelled_{false};
+    std::thread thread_;
+};
+
+} // namespace vardel::win32
