@@ -31,7 +31,7 @@ constexpr int kButtonHeight = 23;
 constexpr int kCheckHeight = 17;
 constexpr int kNoteHeight = 39;
 constexpr int kProgressHeight = 16;
-constexpr int kResultHeight = 108;
+constexpr int kResultHeight = 134; // ten lines: what the board holds and where its backup is
 constexpr int kMessagesHeight = 150;
 constexpr int kRefreshWidth = 84;
 constexpr int kBaudWidth = 120;
@@ -169,7 +169,9 @@ void TBoardDialog::CreateControls() {
     Add(kRead, WC_BUTTONW, L"&Read board", button);
     Add(kCancel, WC_BUTTONW, L"Cancel", button | WS_DISABLED);
     Add(kClose, WC_BUTTONW, L"Close", button);
-    SendMessageW(Add(kProgress, PROGRESS_CLASSW, L"", 0), PBM_SETRANGE32, 0, 100);
+    HWND progress = Add(kProgress, PROGRESS_CLASSW, L"", 0);
+    SendMessageW(progress, PBM_SETRANGE32, 0, 100);
+    SetAccessibleName(progress, L"Progress");
     SetAccessibleName(Add(kResult, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE), L"Result");
     Add(kShowMessages, WC_BUTTONW, L"Show avrdude's &messages", check);
     SetAccessibleName(
@@ -426,7 +428,7 @@ void TBoardDialog::Take(const TBoardEvent& event) {
         const bool cancelFocused = GetFocus() == Item(kCancel);
         UpdateButtons();
         if (cancelFocused) {
-            SetFocus(Item(action_ == TBoardAction::Write ? kWrite : kRead));
+            SetFocus(Item(runWrites_ ? kWrite : kRead));
         }
         break;
     }

@@ -1,6 +1,8 @@
 // Makes the configurator window in this process and reads every input's name as a screen reader
 // does: AccessibleObjectFromWindow for the client area, then get_accName. Prints, as JSON, the
-// name of each control by its id, and of a list also the name of its edit part.
+// name of each control by its id, and of a list also the name of its edit part. With "board", of
+// the Board dialog's controls, opened from the window's menu.
+#include "MainMenu.h"
 #include "Unit1.h"
 #include "Unit1Form.h"
 #include "platform/windows/WideText.h"
@@ -44,15 +46,21 @@ json AccessibleName(HWND control) {
 
 } // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return 2;
     }
+    const bool board = argc > 1 && std::wstring(argv[1]) == L"board";
     json names = json::object();
     {
         TIgnoreErrors ignore;
         const vardel::win32::TForm1 form(vardel::win32::kForm1Design, ignore);
-        for (HWND child = GetWindow(form.Handle(), GW_CHILD); child != nullptr;
+        HWND window = form.Handle();
+        if (board) {
+            SendMessageW(window, WM_COMMAND, vardel::win32::kMenuWriteToBoard, 0);
+            window = FindWindowW(L"TBoardDialog", nullptr);
+        }
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
             json control{{"name", AccessibleName(child)}};
             COMBOBOXINFO list{};

@@ -2,7 +2,9 @@
 // prints what it finds as JSON. Commands:
 //   dump [DPI]      the window and every control: class, text, place, styles, items, selection,
 //                   its text's size in the design font at DPI (default: the window's density),
-//                   the control before it in z-order, the tab order and the keyboard focus;
+//                   the control before it in z-order, whether it is enabled, of a button
+//                   whether it is checked, of a progress bar its position, the tab order and
+//                   the keyboard focus;
 //                   whether the window has a menu bar, and how high it is
 //   client          the client area on the screen: left, top, width, height
 //   focus           the control that has the keyboard focus
@@ -10,9 +12,12 @@
 //   select ID       selects the whole text of an entry or of a list's edit part
 //   state ID        a list's selected index, text and selected text
 //   pixel ID        the colour inside an entry, right of its text
+//   choose ID TEXT  chooses the entry of a list that begins with TEXT
+//   settext ID TEXT sets the text of a control (of a list: of its edit part)
 //   clipboard TEXT  puts the text on the clipboard
 //   dialog [now]    the message box the window owns: caption, texts, the colour of its icon,
-//                   its buttons and where the last one is, and whether the owner is enabled;
+//                   its buttons and where each is and the last one, and whether the owner is
+//                   enabled;
 //                   waits a while for one to open, unless asked for what is there now
 //   dpichanged DPI [NOW]  tells the window, laid out for NOW pixels per inch (default: its
 //                   density), that it is on a monitor of DPI pixels per inch, and suggests the
@@ -184,6 +189,13 @@ json Dump(HWND window, UINT fontDpi) {
             control["selection"] = SendMessageW(child, CB_GETCURSEL, 0, 0);
             control["visibleItems"] = SendMessageW(child, CB_GETMINVISIBLE, 0, 0);
         }
+        if (ClassOf(child) == "Button") {
+            control["checked"] = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        }
+        if (ClassOf(child) == "msctls_progress32") {
+            control["position"] = SendMessageW(child, PBM_GETPOS, 0, 0);
+        }
+        control["enabled"] = IsWindowEnabled(child) != 0;
         dump["controls"][std::to_string(GetDlgCtrlID(child))] = control;
     }
     json tabOrder = json::array();
@@ -231,6 +243,21 @@ json Pixel(HWND entry) {
     return ScreenPixel(rect.right - 6, (rect.top + rect.bottom) / 2);
 }
 
+// Chooses the entry of a list that begins with `prefix`, and tells the list's window so, as a
+// choice with the mouse would.
+void Choose(HWND list, const std::string& prefix) {
+    const json items = ListOf(list);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].get<std::string>().rfind(prefix, 0) == 0) {
+            SendMessageW(list, CB_SETCURSEL, i, 0);
+            SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+            return;
+        }
+    }
+    throw std::runtime_error("no entry begins with " + prefix);
+}
+
 void SetClipboard(const std::string& text) {
     const std::wstring wide = WideFromUtf8(text);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
@@ -263,6 +290,7 @@ json Dialog(HWND window, bool wait) {
         return nullptr;
     }
     json buttons = json::array();
+    json buttonPoints = json::object();
     json okPoint = nullptr;
     json texts = json::array();
     json iconPixel = nullptr;
@@ -272,6 +300,7 @@ json Dialog(HWND window, bool wait) {
         if (childClass == "Button") {
             buttons.push_back(TextOf(child));
             okPoint = Point(child);
+            buttonPoints[TextOf(child)] = okPoint;
         } else if (childClass == "Static") {
             if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
                 // Which icon it is shows in its colour: the stop icon is a red disc.
@@ -283,9 +312,10 @@ json Dialog(HWND window, bool wait) {
             }
         }
     }
-    return {{"caption", TextOf(box)}, {"texts", texts},
-            {"buttons", buttons},     {"okPoint", okPoint},
-            {"iconPixel", iconPixel}, {"ownerEnabled", IsWindowEnabled(window) != 0}};
+    return {{"caption", TextOf(box)},      {"texts", texts},
+            {"buttons", buttons},          {"okPoint", okPoint},
+            {"iconPixel", iconPixel},      {"ownerEnabled", IsWindowEnabled(window) != 0},
+            {"buttonPoints", buttonPoints}};
 }
 
 // WM_DPICHANGED carries a pointer to the suggested frame, which must lie in the window's own
@@ -346,6 +376,12 @@ int wmain(int argc, wchar_t** argv) {
             result = State(Control(window, std::stoi(argument)));
         } else if (command == L"pixel") {
             result = Pixel(Control(window, std::stoi(argument)));
+        } else if (command == L"choose") {
+            Choose(Control(window, std::stoi(argument)), argc > 3 ? Utf8FromWide(argv[3]) : "");
+        } else if (command == L"settext") {
+            const std::wstring text = argc > 3 ? argv[3] : L"";
+            SendMessageW(Control(window, std::stoi(argument)), WM_SETTEXT, 0,
+                         reinterpret_cast<LPARAM>(text.c_str()));
         } else if (command == L"clipboard") {
             SetClipboard(argument);
         } else if (command == L"dialog") {

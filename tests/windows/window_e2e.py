@@ -361,6 +361,7 @@ def main(wine_run, vardel, inspector, accessible_names, form_path, typing_path, 
         red, green, blue = dialog.pop("iconPixel") or (0, 0, 0)
         check(red > 150 and green < 100 and blue < 100, f"the stop icon: {red, green, blue}")
         ok = dialog.pop("okPoint")
+        dialog.pop("buttonPoints")
         check(dialog == {"caption": "Vardel", "texts": ["'' ist kein gültiger Integerwert."],
                          "buttons": ["OK"], "ownerEnabled": False}, f"message box {dialog}")
         session.xdotool("mousemove", *ok, "click", "1")
