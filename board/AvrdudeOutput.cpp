@@ -1,6 +1,7 @@
 #include "AvrdudeOutput.h"
 
 #include "AvrdudeCommand.h"
+#include "UsbProgrammer.h"
 
 #include <algorithm>
 
@@ -156,6 +157,9 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                   BaudHint(connection);
     if (!exitCode) {
         return silent;
+    }
+    if (auto usb = UsbProgrammerNotFound(connection, text_, kThisHost)) {
+        return *usb;
     }
     if (Contains(text_, "cannot find programmer id")) {
         return "avrdude knows no programmer \"" + connection.Programmer +
