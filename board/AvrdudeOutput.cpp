@@ -158,7 +158,7 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
     if (!exitCode) {
         return silent;
     }
-    if (auto usb = UsbProgrammerNotFound(connection, text_, kThisHost)) {
+    if (auto usb = UsbProgrammerNotFound(connection, text_, host_)) {
         return *usb;
     }
     if (Contains(text_, "cannot find programmer id")) {
