@@ -15,6 +15,7 @@ constexpr std::uint8_t kInSync = 0x14;
 constexpr std::uint8_t kOk = 0x10;
 constexpr std::uint8_t kEop = 0x20;                                 // end of every command
 constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x0F}; // ATmega328P
+constexpr std::size_t kMisreadAtHundred = 100;
 constexpr int kIdleMilliseconds = 20000;
 
 // Reads exactly n bytes, or fails when the peer goes away or stays silent too long.
@@ -48,8 +49,9 @@ void Reply(int fd, std::vector<std::uint8_t> body) {
 
 } // namespace
 
-Stk500Target::Stk500Target(TFault fault)
-    : fault_(fault) {
+Stk500Target::Stk500Target(TFault fault, TVersions versions)
+    : fault_(fault)
+    , versions_(versions) {
     eeprom_.fill(0xFF);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -77,23 +79,36 @@ Stk500Target::~Stk500Target() {
 
 void Stk500Target::Finish() {
     if (server_.joinable()) {
+        ::shutdown(listener_, SHUT_RDWR); // ends the wait for the next connection
         server_.join();
     }
 }
 
 void Stk500Target::Serve() {
-    pollfd ready{listener_, POLLIN, 0};
-    if (::poll(&ready, 1, kIdleMilliseconds) <= 0) {
+    for (;;) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (::poll(&ready, 1, kIdleMilliseconds) <= 0) {
+            break;
+        }
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            break; // shut down
+        }
+        ++sessions_;
+        Session(connection);
+        ::close(connection);
+    }
+    if (sessions_ == 0) {
         problems_.emplace_back("no programmer connected");
-        return;
     }
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) {
-        problems_.emplace_back("accept failed");
-        return;
-    }
-    Session(connection);
-    ::close(connection);
+}
+
+std::uint8_t Stk500Target::ReadBack(std::size_t address) const {
+    const bool misread =
+        written_ && readsSinceWrite_ >= 2 &&
+        ((fault_ == TFault::ReadsBackAnotherByteAtZero && address == 0) ||
+         (fault_ == TFault::ReadsBackAnotherByteAtHundred && address == kMisreadAtHundred));
+    return misread ? static_cast<std::uint8_t>(eeprom_.at(address) ^ 0x5A) : eeprom_.at(address);
 }
 
 void Stk500Target::Session(int fd) {
@@ -112,9 +127,12 @@ void Stk500Target::Session(int fd) {
         case 0x51: // leave programming mode
         case 0x52: // chip erase
             break;
-        case 0x41: { // get parameter: hardware 2, software 4.4, anything else 0
+        case 0x41: { // get parameter: the versions, anything else 0
             const auto param = ReadBytes(fd, 1, ok);
-            reply.push_back(param[0] == 0x80 ? 2 : (param[0] == 0x81 || param[0] == 0x82) ? 4 : 0);
+            reply.push_back(param[0] == 0x80   ? versions_.Hardware
+                            : param[0] == 0x81 ? versions_.FirmwareMajor
+                            : param[0] == 0x82 ? versions_.FirmwareMinor
+                                               : 0);
             break;
         }
         case 0x42: // set device: 20 parameters
@@ -153,17 +171,24 @@ void Stk500Target::Session(int fd) {
                     std::copy(data.begin(), data.end(),
                               eeprom_.begin() + static_cast<std::ptrdiff_t>(address));
                 }
+                written_ = written_ || eeprom;
+                readsSinceWrite_ = 0;
             } else {
                 reply.assign(length, 0xFF);
                 if (eeprom) {
-                    std::copy_n(eeprom_.begin() + static_cast<std::ptrdiff_t>(address), length,
-                                reply.begin());
+                    readsSinceWrite_ += address == 0 ? 1 : 0;
+                    for (std::size_t i = 0; i < length; ++i) {
+                        reply[i] = ReadBack(address + i);
+                    }
                 }
             }
             break;
         }
         case 0x75: // read signature
             reply.assign(kSignature.begin(), kSignature.end());
+            if (fault_ == TFault::SignatureAllOnes || fault_ == TFault::SignatureAllZeros) {
+                reply.assign(kSignature.size(), fault_ == TFault::SignatureAllOnes ? 0xFF : 0x00);
+            }
             break;
         default:
             problems_.emplace_back("unknown command " + std::to_string(command));
