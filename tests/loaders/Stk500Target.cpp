@@ -49,9 +49,9 @@ void Reply(int fd, std::vector<std::uint8_t> body) {
 
 } // namespace
 
-Stk500Target::Stk500Target(TFault fault, TVersions versions)
+Stk500Target::Stk500Target(TFault fault, TIdentity identity)
     : fault_(fault)
-    , versions_(versions) {
+    , identity_(identity) {
     eeprom_.fill(0xFF);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -103,6 +103,15 @@ void Stk500Target::Serve() {
     }
 }
 
+std::array<std::uint8_t, 3> Stk500Target::Signature() const {
+    if (fault_ == TFault::SignatureAllOnes || fault_ == TFault::SignatureAllZeros) {
+        std::array<std::uint8_t, 3> lines{};
+        lines.fill(fault_ == TFault::SignatureAllOnes ? 0xFF : 0x00);
+        return lines;
+    }
+    return kSignature;
+}
+
 std::uint8_t Stk500Target::ReadBack(std::size_t address) const {
     const bool misread =
         written_ && readsSinceWrite_ >= 2 &&
@@ -129,9 +138,9 @@ void Stk500Target::Session(int fd) {
             break;
         case 0x41: { // get parameter: the versions, anything else 0
             const auto param = ReadBytes(fd, 1, ok);
-            reply.push_back(param[0] == 0x80   ? versions_.Hardware
-                            : param[0] == 0x81 ? versions_.FirmwareMajor
-                            : param[0] == 0x82 ? versions_.FirmwareMinor
+            reply.push_back(param[0] == 0x80   ? identity_.Hardware
+                            : param[0] == 0x81 ? identity_.FirmwareMajor
+                            : param[0] == 0x82 ? identity_.FirmwareMinor
                                                : 0);
             break;
         }
@@ -143,18 +152,22 @@ void Stk500Target::Session(int fd) {
             ReadBytes(fd, size[0] > 0 ? size[0] - 1U : 0U, ok);
             break;
         }
-        case 0x55: { // load address: a word address, low byte first, for EEPROM too (as Optiboot)
+        case 0x55: { // load address: low byte first; a word address for EEPROM too from a boot
+                     // loader, as ATmegaBOOT and Optiboot take it
             const auto bytes = ReadBytes(fd, 2, ok);
-            address = 2 * (bytes[0] | (std::size_t{bytes[1]} << 8U));
+            address =
+                (identity_.EepromInWords ? 2U : 1U) * (bytes[0] | (std::size_t{bytes[1]} << 8U));
             break;
         }
-        case 0x56: // universal SPI command: read back as 0
-            ReadBytes(fd, 4, ok);
-            reply.push_back(0x00);
+        case 0x56: { // universal SPI command: a signature byte for "read signature", else 0
+            const auto spi = ReadBytes(fd, 4, ok);
+            reply.push_back(spi[0] == 0x30 ? Signature().at(spi[2] % 3) : 0x00);
             break;
+        }
         case 0x64:   // program page
         case 0x74: { // read page
             const auto header = ReadBytes(fd, 3, ok);
+            ++pageCommands_;
             const std::size_t length = (std::size_t{header[0]} << 8U) | header[1];
             const bool eeprom = header[2] == 'E';
             if (!eeprom) {
@@ -184,12 +197,11 @@ void Stk500Target::Session(int fd) {
             }
             break;
         }
-        case 0x75: // read signature
-            reply.assign(kSignature.begin(), kSignature.end());
-            if (fault_ == TFault::SignatureAllOnes || fault_ == TFault::SignatureAllZeros) {
-                reply.assign(kSignature.size(), fault_ == TFault::SignatureAllOnes ? 0xFF : 0x00);
-            }
+        case 0x75: { // read signature
+            const auto signature = Signature();
+            reply.assign(signature.begin(), signature.end());
             break;
+        }
         default:
             problems_.emplace_back("unknown command " + std::to_string(command));
             return;
