@@ -418,10 +418,11 @@ TEST_F(Board, SilentPortIsGivenUp) {
     std::cout << "gave up after " << result.elapsed.count() << " ms\n";
 }
 
-// A programmer that avrdude keeps trying far longer on a silent port: the tool's own limit ends it.
+// A programmer that avrdude keeps trying far longer on a silent port (stk500v2: some 450 s with
+// Debian's avrdude 7.1): the tool's own limit ends it, in time.
 TEST_F(Board, SilentPortIsGivenUpByTheToolsLimit) {
     constexpr std::chrono::seconds kLimit{18};
-    constexpr std::chrono::seconds kAvrdudeGivesUp{60}; // stk500v2 on a silent port, at the least
+    constexpr std::chrono::seconds kWellBeforeAvrdudeGivesUp{40};
     int controller = -1;
     int device = -1;
     ASSERT_EQ(::openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
@@ -436,7 +437,7 @@ TEST_F(Board, SilentPortIsGivenUpByTheToolsLimit) {
               std::string::npos)
         << result.err;
     EXPECT_GE(result.elapsed, kLimit);
-    EXPECT_LT(result.elapsed, kAvrdudeGivesUp - std::chrono::seconds(20));
+    EXPECT_LT(result.elapsed, kWellBeforeAvrdudeGivesUp);
     std::cout << "gave up after " << result.elapsed.count() << " ms\n";
 }
 
