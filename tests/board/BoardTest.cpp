@@ -458,8 +458,8 @@ TEST_F(Board, PortThatMayNotBeOpened) {
         Tool(Joined({"read"}, Connection(board.Port())),
              {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("may not be opened (permission denied); on Linux, add yourself to "
-                              "the dialout group"),
+    EXPECT_NE(result.err.find("may not be opened (permission denied): add yourself to the dialout "
+                              "group"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(board.Stop(), test::PatternEeprom());
