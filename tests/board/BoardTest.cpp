@@ -519,8 +519,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"StopsAnsweringHalfWay", test::Stk500Target::TFault::StopsAnsweringAfterSignature,
                   "stopped answering half-way; its EEPROM may hold part of a write"},
         // Verified, and yet the EEPROM read back after the write is not what was written.
-        FaultCase{"ReadsBackAnotherConfiguration", TFault::ReadsBackAnotherByteAtZero,
+        FaultCase{"ReadsBackAnotherFirstByte", TFault::ReadsBackAnotherByteAtZero,
                   "the board holds"},
+        FaultCase{"ReadsBackAnotherConfiguration", TFault::ReadsBackAnotherConfiguration,
+                  "the board holds 01 32 00 01 90 9B 9B 86 at addresses 0 to 7"},
         FaultCase{"ReadsBackAnotherByteBeyondTheConfiguration",
                   TFault::ReadsBackAnotherByteAtHundred, "changed EEPROM address"},
         // No chip, or bad wiring: a board that does not answer, not another part.

@@ -16,6 +16,9 @@ constexpr std::uint8_t kOk = 0x10;
 constexpr std::uint8_t kEop = 0x20;                                 // end of every command
 constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x0F}; // ATmega328P
 constexpr std::size_t kMisreadAtHundred = 100;
+// STP/DIR, X axis first, 12800 steps: what ReadsBackAnotherConfiguration answers at 0 to 7.
+constexpr std::array<std::uint8_t, 8> kOtherConfiguration{0x01, 0x32, 0x00, 0x01,
+                                                          0x90, 0x9B, 0x9B, 0x86};
 constexpr int kIdleMilliseconds = 20000;
 
 // Reads exactly n bytes, or fails when the peer goes away or stays silent too long.
@@ -113,10 +116,15 @@ std::array<std::uint8_t, 3> Stk500Target::Signature() const {
 }
 
 std::uint8_t Stk500Target::ReadBack(std::size_t address) const {
+    if (!written_ || readsSinceWrite_ < 2) {
+        return eeprom_.at(address);
+    }
+    if (fault_ == TFault::ReadsBackAnotherConfiguration && address < kOtherConfiguration.size()) {
+        return kOtherConfiguration.at(address);
+    }
     const bool misread =
-        written_ && readsSinceWrite_ >= 2 &&
-        ((fault_ == TFault::ReadsBackAnotherByteAtZero && address == 0) ||
-         (fault_ == TFault::ReadsBackAnotherByteAtHundred && address == kMisreadAtHundred));
+        (fault_ == TFault::ReadsBackAnotherByteAtZero && address == 0) ||
+        (fault_ == TFault::ReadsBackAnotherByteAtHundred && address == kMisreadAtHundred);
     return misread ? static_cast<std::uint8_t>(eeprom_.at(address) ^ 0x5A) : eeprom_.at(address);
 }
 

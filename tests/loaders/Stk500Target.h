@@ -34,9 +34,11 @@ public:
         IgnoresEepromWrites,          // acknowledges every page and keeps none
         StopsAnsweringAfterSignature, // goes silent once it has told its signature
         // From the second read of the EEPROM after a write on (the first is the programmer's
-        // verify), one address reads as another byte than it holds.
+        // verify), one address reads as another byte than it holds, or addresses 0 to 7 as
+        // another valid configuration.
         ReadsBackAnotherByteAtZero,
         ReadsBackAnotherByteAtHundred,
+        ReadsBackAnotherConfiguration,
         SignatureAllOnes,  // no chip: the lines read high
         SignatureAllZeros, // a line held low
     };
