@@ -380,7 +380,11 @@ INSTANTIATE_TEST_SUITE_P(Table, OptibootBoard,
                                                       "write EEPROM",
                                                       "Nothing was written."},
                                          OptibootCase{
-                                             "Read", {"read"}, "read EEPROM", "Nothing was read."}),
+                                             "Read", {"read"}, "read EEPROM", "Nothing was read."},
+                                         OptibootCase{"ReadSaidToReadEeprom",
+                                                      {"read", "--boot-loader-writes-eeprom"},
+                                                      "read EEPROM",
+                                                      "Nothing was read."}),
                          test::CaseName());
 
 TEST_F(Board, ErasedEepromHoldsNoConfiguration) {
