@@ -348,7 +348,7 @@ def main(wine_run, installer_files, inspector, accessible_names, form_path, simu
         board.point_at("/dev/null")
         session.run([wine_run, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", PORT_NAME,
                      "/d", board.link, "/f"])
-        session.run([wine_run, "--stop"])  # the server's restart lists the port
+        session.run([wine_run, "--stop"], capture=False)  # the server's restart lists the port
         check_names(session, accessible_names)
 
         session.start()
