@@ -122,7 +122,7 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     CLI::App* ports = app.add_subcommand(
         "ports", "List the serial ports the system has now, for --port: one a line, the name and, "
                  "where the system names the device, a tab and what it is.");
-    ports->add_flag("--json", json, "print one JSON array of {\"name\", \"description\"} objects");
+    ports->add_flag("--json", json, R"(print one JSON array of {"name", "description"} objects)");
 
     CLI::App* command = nullptr;
     try {

@@ -4,6 +4,7 @@
 #include "platform/posix/SysfsSerialPorts.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -18,13 +19,11 @@ namespace fs = std::filesystem;
 // The device names USB serial adapters get: usb-serial drivers (FTDI, CH340, CP210x, PL2303)
 // and USB modems (CDC ACM: Arduino Uno's 16U2, Leonardo, most boards with a native USB chip).
 bool IsUsbSerialName(std::string_view name) {
-    for (const std::string_view prefix : {"ttyUSB", "ttyACM"}) {
-        if (name.size() > prefix.size() && name.starts_with(prefix) &&
-            name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::array<std::string_view, 2> kPrefixes{"ttyUSB", "ttyACM"};
+    return std::ranges::any_of(kPrefixes, [name](std::string_view prefix) {
+        return name.size() > prefix.size() && name.starts_with(prefix) &&
+               name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos;
+    });
 }
 
 // An attribute file's first line, without the spaces around it; empty when it is not there. The

@@ -18,9 +18,11 @@ namespace {
 
 using test::RunTool;
 
-const std::vector<TSerialPort> kPorts{{"/dev/ttyACM0", "Arduino (www.arduino.cc) (7573530)"},
-                                      {"/dev/ttyUSB0", ""},
-                                      {"COM5", "USB-SERIAL CH340 (COM5)"}};
+std::vector<TSerialPort> SomePorts() {
+    return {{"/dev/ttyACM0", "Arduino (www.arduino.cc) (7573530)"},
+            {"/dev/ttyUSB0", ""},
+            {"COM5", "USB-SERIAL CH340 (COM5)"}};
+}
 
 struct PortsCase {
     const char* name;
@@ -42,12 +44,12 @@ TEST_P(ShowPorts, PrintsEachPortAndNoNote) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ShowPorts,
     testing::Values(
-        PortsCase{"Text", kPorts, cli::TPortsFormat::Text,
+        PortsCase{"Text", SomePorts(), cli::TPortsFormat::Text,
                   "/dev/ttyACM0\tArduino (www.arduino.cc) (7573530)\n"
                   "/dev/ttyUSB0\n"
                   "COM5\tUSB-SERIAL CH340 (COM5)\n"},
         PortsCase{
-            "Json", kPorts, cli::TPortsFormat::Json,
+            "Json", SomePorts(), cli::TPortsFormat::Json,
             R"j([{"name":"/dev/ttyACM0","description":"Arduino (www.arduino.cc) (7573530)"},)j"
             R"j({"name":"/dev/ttyUSB0","description":""},)j"
             R"j({"name":"COM5","description":"USB-SERIAL CH340 (COM5)"}])j"

@@ -25,7 +25,7 @@ protected:
     // text and a newline. Returns its folder under sys/devices.
     fs::path AddUsbDevice(const std::string& port,
                           const std::map<std::string, std::string>& files) {
-        const fs::path device = fs::path(kHub) / port;
+        fs::path device = fs::path(kHub) / port;
         fs::create_directories(sys / device);
         for (const auto& [name, text] : files) {
             test::WriteFile(sys / device / name, text + "\n");
