@@ -11,6 +11,7 @@
 #include "platform/ApplicationText.h"
 #include "platform/windows/WideText.h"
 
+#include <array>
 #include <commctrl.h>
 
 namespace vardel::win32 {
@@ -20,7 +21,7 @@ constexpr const wchar_t* kWindowClass = L"TBoardDialog";
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
 constexpr int kVisibleListEntries = 12;
-constexpr const wchar_t* kBaudRates[] = {L"", L"19200", L"57600", L"115200"};
+constexpr std::array<const wchar_t*, 4> kBaudRates{L"", L"19200", L"57600", L"115200"};
 
 // The layout, in pixels at 96 pixels per inch.
 constexpr int kMargin = 8;
@@ -196,24 +197,20 @@ void TBoardDialog::Layout() {
     int top = kMargin;
     const auto place = [this](int id, int left, int y, int width, int height) {
         const RECT bounds = Scaled(TDesignRect{left, y, width, height}, dpi_);
-        HWND control = Item(id);
-        wchar_t className[16]{};
-        GetClassNameW(control, className, 16);
-        const bool list = std::wstring_view(className) == WC_COMBOBOXW;
-        const int listHeight =
-            list ? kVisibleListEntries *
-                       static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0))
-                 : 0;
-        SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
-                     bounds.bottom - bounds.top + listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-        if (list) {
-            SetClosedHeight(control, bounds.bottom - bounds.top);
-        }
+        SetWindowPos(Item(id), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     };
+    // A list under its label. The window of a drop-down list includes the list below it.
     const auto labelled = [&](int label, int id, int width) {
         place(label, kMargin, top, kWidth, kLabelHeight);
         top += kLabelHeight + 2;
-        place(id, kMargin, top, width, kListHeight);
+        HWND list = Item(id);
+        const RECT bounds = Scaled(TDesignRect{kMargin, top, width, kListHeight}, dpi_);
+        const auto entry = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0));
+        SetWindowPos(list, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top + kVisibleListEntries * entry,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetClosedHeight(list, bounds.bottom - bounds.top);
     };
     labelled(kProgrammerLabel, kProgrammer, kWidth);
     top += kListHeight + kGap;

@@ -6,12 +6,16 @@
 namespace vardel::win32 {
 namespace {
 
+// The window takes the event over; one that cannot be posted (the window is gone) is deleted here.
+// The analyzer cannot follow the event through the message queue, to the window that deletes it.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void Post(HWND target, TBoardEvent event) {
     auto posted = std::make_unique<TBoardEvent>(std::move(event));
     if (PostMessageW(target, kBoardEventMessage, 0, reinterpret_cast<LPARAM>(posted.get())) != 0) {
-        posted.release(); // the window's now
+        static_cast<void>(posted.release());
     }
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 // The run's watch: every event posted to the window, and Cancel's flag read.
 class TPostingWatch final : public TBoardRunWatch {
