@@ -32,7 +32,7 @@ constexpr int kButtonHeight = 23;
 constexpr int kCheckHeight = 17;
 constexpr int kNoteHeight = 39;
 constexpr int kProgressHeight = 16;
-constexpr int kResultHeight = 134; // ten lines: what the board holds and where its backup is
+constexpr int kResultHeight = 176; // twelve lines: what the board holds and where its backup is
 constexpr int kMessagesHeight = 150;
 constexpr int kRefreshWidth = 84;
 constexpr int kBaudWidth = 120;
@@ -125,6 +125,7 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors,
         DestroyWindow(handle_);
         handle_ = nullptr;
         DeleteObject(font_);
+        DeleteObject(fixedFont_);
         throw;
     }
 }
@@ -135,6 +136,7 @@ TBoardDialog::~TBoardDialog() {
         DestroyWindow(handle_);
     }
     DeleteObject(font_);
+    DeleteObject(fixedFont_);
 }
 
 HWND TBoardDialog::Add(int id, const wchar_t* className, const wchar_t* text, DWORD style,
@@ -187,12 +189,18 @@ void TBoardDialog::CreateControls() {
 // messages take room only when shown, and the dialog's height follows.
 void TBoardDialog::Layout() {
     HFONT previous = font_;
+    HFONT previousFixed = fixedFont_;
     font_ = CreateDesignFont(dpi_);
+    fixedFont_ = CreateFixedPitchFont(dpi_);
     for (HWND child = GetWindow(handle_, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        // What the board holds and avrdude's messages are laid out in columns.
+        const int id = GetDlgCtrlID(child);
+        HFONT font = id == kResult || id == kMessages ? fixedFont_ : font_;
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     DeleteObject(previous);
+    DeleteObject(previousFixed);
 
     int top = kMargin;
     const auto place = [this](int id, int left, int y, int width, int height) {

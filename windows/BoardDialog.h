@@ -88,6 +88,7 @@ private:
     HWND handle_ = nullptr;
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
+    HFONT fixedFont_ = nullptr;
     HWND lastFocus_ = nullptr;
     TBoardAction action_ = TBoardAction::Write;
     std::optional<TAvrdudeLists> lists_;

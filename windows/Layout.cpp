@@ -80,14 +80,27 @@ void SetClosedHeight(HWND comboBox, int height) {
     }
 }
 
-HFONT CreateDesignFont(UINT dpi) {
+namespace {
+
+HFONT CreateRegularFont(const wchar_t* face, int height, BYTE pitchAndFamily, UINT dpi) {
     LOGFONTW font{};
-    font.lfHeight = -Scaled(kDesignFontHeight, dpi); // character height, without leading
+    font.lfHeight = -Scaled(height, dpi); // character height, without leading
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
-    wcscpy_s(font.lfFaceName, L"Tahoma");
+    font.lfPitchAndFamily = pitchAndFamily;
+    wcscpy_s(font.lfFaceName, face);
     return CreateFontIndirectW(&font);
+}
+
+} // namespace
+
+HFONT CreateDesignFont(UINT dpi) {
+    return CreateRegularFont(L"Tahoma", kDesignFontHeight, DEFAULT_PITCH, dpi);
+}
+
+HFONT CreateFixedPitchFont(UINT dpi) {
+    return CreateRegularFont(L"Courier New", kFixedPitchFontHeight, FIXED_PITCH | FF_MODERN, dpi);
 }
 
 } // namespace vardel::win32

@@ -7,7 +7,8 @@
 namespace vardel::win32 {
 
 inline constexpr int kDesignDpi = 96;
-inline constexpr int kDesignFontHeight = 11; // Tahoma 8 pt at 96 pixels per inch
+inline constexpr int kDesignFontHeight = 11;     // Tahoma 8 pt at 96 pixels per inch
+inline constexpr int kFixedPitchFontHeight = 12; // Courier New 9 pt at 96 pixels per inch
 
 // A design length at the given density: multiplied, then divided, rounded as MulDiv rounds.
 int Scaled(int length, UINT dpi);
@@ -32,5 +33,9 @@ void SetClosedHeight(HWND comboBox, int height);
 
 // The window's font at the given density: Tahoma, regular, 11 pixels at 96 pixels per inch.
 HFONT CreateDesignFont(UINT dpi);
+
+// A fixed-pitch font at the given density, for text in columns: Courier New, regular, 12 pixels
+// at 96 pixels per inch.
+HFONT CreateFixedPitchFont(UINT dpi);
 
 } // namespace vardel::win32
