@@ -8,45 +8,68 @@ const kBoardChoices = ["BoardProgrammer", "BoardPart", "BoardBaud"];
 const kStoredChoice = (id) => "vardel." + id;
 // How long avrdude may go on once it was told to stop, before the run is given up.
 const kStopGrace = 2000;
+const kStoppedRun = "the run was stopped";
+const errorText = (error) => error.message || String(error);
 
 // A Web Serial port as avrdude's serial backend uses it (Module.webSerial): bytes that come in are
-// kept until avrdude asks for them; every error is a text for avrdude to report.
+// kept until avrdude asks for them; every error is a text for avrdude to report. Once the run is
+// over (finish()), nothing reaches the port any more, whatever the module still asks.
 class TSerialLine {
     constructor(port) {
         this.port = port;
         this.received = [];
         this.wake = null;
         this.stopped = false;
+        this.writer = null;
+        this.reader = null;
+        // The error with which the port went away (unplugged), once it did.
+        this.lost = null;
     }
 
     async open(baud) {
         if (this.stopped) {
-            return "the run was stopped";
+            return kStoppedRun;
         }
         await this.close();
         try {
             await this.port.open({baudRate: baud > 0 ? baud : 115200});
         } catch (error) {
-            return error.message || String(error);
+            return errorText(error);
         }
-        this.reader = this.port.readable.getReader();
+        if (this.stopped) {
+            await this.port.close().catch(() => {});
+            return kStoppedRun;
+        }
         this.writer = this.port.writable.getWriter();
-        this.reading = this.readAll(this.reader);
+        this.reading = this.readAll();
         return "";
     }
 
-    async readAll(reader) {
-        try {
-            for (;;) {
-                const {value, done} = await reader.read();
-                if (done) {
+    // Reads until the port is closed. After a read error the port recovers from (framing, parity,
+    // an overrun, a break) it has a new stream in port.readable and the reading goes on there;
+    // after one it does not (the device went away) it has none, and the port is lost.
+    async readAll() {
+        while (this.writer) {
+            const reader = this.port.readable.getReader();
+            this.reader = reader;
+            try {
+                for (;;) {
+                    const {value, done} = await reader.read();
+                    if (done) {
+                        return;
+                    }
+                    this.received.push(...value);
+                    this.wake?.();
+                }
+            } catch (error) {
+                if (this.writer && !this.port.readable) {
+                    this.lost = error;
+                    this.wake?.();
                     return;
                 }
-                this.received.push(...value);
-                this.wake?.();
+            } finally {
+                reader.releaseLock();
             }
-        } catch {
-            // The port was closed, or it went away: avrdude's next read times out.
         }
     }
 
@@ -54,7 +77,7 @@ class TSerialLine {
         const deadline = performance.now() + milliseconds;
         while (this.received.length < count) {
             const left = deadline - performance.now();
-            if (this.stopped || left <= 0) {
+            if (this.stopped || this.lost || left <= 0) {
                 return null;
             }
             await new Promise((done) => {
@@ -72,43 +95,55 @@ class TSerialLine {
     }
 
     async send(bytes) {
-        if (this.stopped || !this.writer) {
+        if (this.stopped) {
+            return kStoppedRun;
+        }
+        if (!this.writer) {
             return "the port is not open";
         }
         try {
             await this.writer.write(bytes);
             return "";
         } catch (error) {
-            return error.message || String(error);
+            return errorText(error);
         }
     }
 
     async setSignals(on) {
+        if (this.stopped) {
+            return kStoppedRun;
+        }
         try {
             await this.port.setSignals({dataTerminalReady: on, requestToSend: on});
             return "";
         } catch (error) {
-            return error.message || String(error);
+            return errorText(error);
         }
     }
 
-    // Every wait ends at once: avrdude's next read finds nothing, and it gives up.
+    // Every wait ends at once, and the port is not touched again: avrdude's next read finds
+    // nothing, and it gives up.
     stop() {
         this.stopped = true;
         this.wake?.();
     }
 
     async close() {
-        if (!this.reader) {
+        const writer = this.writer;
+        if (!writer) {
             return;
         }
-        const {reader, writer} = this;
-        this.reader = this.writer = null;
-        await reader.cancel().catch(() => {});
+        this.writer = null;
+        await this.reader.cancel().catch(() => {});
         await this.reading;
-        reader.releaseLock();
         writer.releaseLock();
         await this.port.close().catch(() => {});
+    }
+
+    // The end of the run: stopped and closed.
+    async finish() {
+        this.stop();
+        await this.close();
     }
 }
 
@@ -136,13 +171,15 @@ const avrdude = {
     },
 
     // Starts avrdude with the arguments on the line; `onMessages` gets its standard error as it
-    // comes. Resolves with {exited, output}: `exited` a promise of the exit code.
+    // comes. Resolves with {ended, output}: `ended` a promise of {code}, avrdude's exit code, or
+    // of {crash}, the error that ended the module from inside (a trap, an abort).
     async start(line, args, onMessages) {
         const [compiled, conf] = await this.load();
-        let exit;
-        const exited = new Promise((resolve) => {
-            exit = resolve;
+        let end;
+        const ended = new Promise((resolve) => {
+            end = resolve;
         });
+        const crashed = (error) => end({crash: errorText(error)});
         let output = "";
         const module = await createAvrdude({
             webSerial: line,
@@ -158,10 +195,10 @@ const avrdude = {
             stderr: (byte) => onMessages(String.fromCharCode(byte)),
             // Every way out of avrdude ends here; the unwinding is the module's own to catch.
             quit: (code, unwind) => {
-                exit(code);
+                end({code});
                 throw unwind;
             },
-            onAbort: () => exit(-1),
+            onAbort: crashed,
         });
         module.FS.writeFile("/avrdude.conf", conf);
         const words = ["avrdude", "-C", "/avrdude.conf", ...args];
@@ -170,9 +207,11 @@ const avrdude = {
             module.HEAPU32[argv / 4 + i] = module.allocateUTF8(word);
         });
         module.HEAPU32[argv / 4 + words.length] = 0;
-        module.ccall("vardel_avrdude", "number", ["number", "number"], [words.length, argv],
-            {async: true}).catch(() => {});
-        return {exited, output: () => output};
+        // What leaves the module otherwise, at once or after a wait, is a crash; the unwinding of
+        // an exit also arrives here, after `quit` said how it ended.
+        Promise.resolve().then(() => module.ccall("vardel_avrdude", "number",
+            ["number", "number"], [words.length, argv], {async: true})).catch(crashed);
+        return {ended, output: () => output};
     },
 };
 
@@ -234,31 +273,20 @@ function startBoardSection(core, form) {
     }
 
     const show = (...nodes) => result.replaceChildren(...nodes);
+    // A run and its port belong to one click: the buttons are off from the click on, through the
+    // browser's port chooser, to the end of the run.
     let running = false;
-    const run = async (file) => {
-        const prepared = core.boardArguments(choice(), file);
-        if (!prepared.ok) {
-            show(form.refusal(prepared.message));
-            return;
-        }
-        let port;
-        try {
-            port = await navigator.serial.requestPort();
-        } catch {
-            return; // no port chosen: nothing happens
-        }
-        running = true;
-        byId("Board").setAttribute("aria-busy", "true");
-        byId("BoardWrite").disabled = byId("BoardRead").disabled = true;
-        const line = new TSerialLine(port);
-        const watch = new core.AvrdudeRun(choice(), prepared.bars);
+    const setRunning = (on) => {
+        running = on;
+        byId("BoardWrite").disabled = byId("BoardRead").disabled = on;
+        byId("Board").toggleAttribute("aria-busy", on);
+    };
+
+    // One avrdude run on the line, its messages and progress shown as they come. Resolves with
+    // {code} (null: given up as overdue) or {crash}, and avrdude's output.
+    const runAvrdude = async (line, args, watch) => {
         const started = performance.now();
         const elapsed = () => performance.now() - started;
-        progress.value = 0;
-        log.textContent = "";
-        show(form.heading(file ? "Writing the board …" : "Reading the board …"));
-        let stopped = false;
-        let timer;
         // avrdude's messages come byte by byte; they are taken in ten times a second.
         let pending = "";
         const takeMessages = () => {
@@ -267,39 +295,80 @@ function startBoardSection(core, form) {
             pending = "";
             progress.value = watch.progress();
         };
+        let timer;
         try {
-            const avrdudeRun = await avrdude.start(line, prepared.arguments, (text) => {
+            const avrdudeRun = await avrdude.start(line, args, (text) => {
                 pending += text;
             });
             const givenUp = new Promise((resolve) => {
                 timer = setInterval(() => {
                     takeMessages();
-                    if (!stopped && watch.overdue(elapsed())) {
-                        stopped = true;
+                    if (!line.stopped && watch.overdue(elapsed())) {
                         line.stop();
-                        setTimeout(() => resolve(null), kStopGrace);
+                        setTimeout(() => resolve({code: null}), kStopGrace);
                     }
                 }, 100);
             });
-            const code = await Promise.race([avrdudeRun.exited, givenUp]);
+            const ending = await Promise.race([avrdudeRun.ended, givenUp]);
             takeMessages();
-            if (stopped || code !== 0) {
-                show(form.refusal(watch.failureMessage(stopped ? null : code)));
-            } else {
-                const held = core.boardHolds(avrdudeRun.output(), file);
-                show(...(held.ok ? [form.heading(file ? "The board now holds" : "The board holds"),
-                    form.contentsOf(held), ...held.notes.map(form.refusal)]
-                    : [form.refusal(held.message)]));
-            }
-        } catch (error) {
-            show(form.refusal(`avrdude could not run: ${error.message ?? error}`));
+            return {...(line.stopped && !ending.crash ? {code: null} : ending),
+                output: avrdudeRun.output()};
         } finally {
             clearInterval(timer);
-            watch.delete();
-            await line.close();
-            running = false;
-            byId("BoardWrite").disabled = byId("BoardRead").disabled = false;
-            byId("Board").removeAttribute("aria-busy");
+        }
+    };
+
+    // What went wrong in a run, in the words of the command line's where avrdude's messages tell
+    // it; a crash and a port that went away are the page's own to name.
+    const failureMessage = (ending, line, watch, writing) => {
+        const cause = ending.crash ? `avrdude crashed inside the page (${ending.crash})`
+            : line.lost ? "the chosen port was lost during the run (unplugged?): " +
+                errorText(line.lost).replace(/\.$/, "")
+            : null;
+        if (cause === null) {
+            return watch.failureMessage(ending.code);
+        }
+        const written = !writing ? "" : watch.answered()
+            ? "; the board's EEPROM may hold part of a write" : "; nothing was written";
+        return cause + written + ".";
+    };
+
+    const run = async (file) => {
+        const prepared = core.boardArguments(choice(), file);
+        if (!prepared.ok) {
+            show(form.refusal(prepared.message));
+            return;
+        }
+        setRunning(true);
+        let line;
+        try {
+            try {
+                line = new TSerialLine(await navigator.serial.requestPort());
+            } catch {
+                return; // no port chosen: nothing happens
+            }
+            progress.value = 0;
+            log.textContent = "";
+            show(form.heading(file ? "Writing the board …" : "Reading the board …"));
+            const watch = new core.AvrdudeRun(choice(), prepared.bars);
+            try {
+                const ending = await runAvrdude(line, prepared.arguments, watch);
+                if (ending.code !== 0) {
+                    show(form.refusal(failureMessage(ending, line, watch, file !== "")));
+                } else {
+                    const held = core.boardHolds(ending.output, file);
+                    show(...(held.ok ? [form.heading(file ? "The board now holds"
+                        : "The board holds"), form.contentsOf(held),
+                    ...held.notes.map(form.refusal)] : [form.refusal(held.message)]));
+                }
+            } finally {
+                watch.delete();
+            }
+        } catch (error) {
+            show(form.refusal(`avrdude could not run: ${errorText(error)}`));
+        } finally {
+            await line?.finish();
+            setRunning(false);
         }
     };
     byId("BoardWrite").addEventListener("click", () => {

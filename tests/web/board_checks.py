@@ -9,32 +9,92 @@ import termios
 import time
 import tty
 
-# navigator.serial as the page uses it, recording what the page does with the port. Bytes the page
-# writes wait in `outbox` until the test takes them; what the test gives is what the page reads.
+# navigator.serial as the page uses it, recording what the page does with the port: one port, the
+# same object for every request, as a browser gives for the same device. Bytes the page writes
+# wait in `outbox` until the test takes them; what the test gives is what the page reads. The test
+# can hold the port chooser open (holdRequest, then choose()), hold the page's writes
+# (holdWrites, then releaseWrites()), fail the reading once the page wrote so many bytes more
+# (failAfter: a read error the port recovers from, or NetworkError, the device unplugged), and
+# crash the page's avrdude from inside at its next message after the next write (crash).
 STAND_IN = r"""
 (() => {
     const state = {outbox: [], opened: 0, closed: 0, bauds: [], signals: [], requests: 0,
-                   cancel: false, feed: null};
+                   cancel: false, feed: null, holdRequest: false, holdWrites: false,
+                   heldWrites: [], failAfter: null, lost: false,
+                   afterClose: [], crash: null};
+    const lostError = () => new DOMException("The device has been lost.", "NetworkError");
     class StandInPort {
+        constructor() {
+            this.readable = this.writable = null;
+        }
         async open({baudRate}) {
+            if (state.lost) {
+                throw lostError();
+            }
             if (this.readable) {
                 throw new DOMException("The port is already open.", "InvalidStateError");
             }
             state.opened++;
             state.bauds.push(baudRate);
-            this.readable = new ReadableStream({start: (c) => { state.feed = c; }});
-            this.writable = new WritableStream({write: (chunk) => { state.outbox.push(...chunk); }});
+            this.freshReadable();
+            this.writable = new WritableStream({
+                start: (c) => { this.writing = c; },
+                write: (chunk) => {
+                    state.outbox.push(...chunk);
+                    if (state.failAfter && (state.failAfter.bytes -= chunk.length) <= 0) {
+                        const {name, message} = state.failAfter;
+                        state.failAfter = null;
+                        setTimeout(() => this.fail(name, message), 0);
+                    }
+                    if (state.crash === "armed") {
+                        state.crash = "now";
+                    }
+                    if (state.holdWrites) {
+                        return new Promise((done) => state.heldWrites.push(done));
+                    }
+                }});
         }
-        async setSignals(signals) { state.signals.push(signals); }
+        freshReadable() {
+            this.readable = new ReadableStream({start: (c) => { state.feed = c; }});
+        }
+        // What Web Serial does on a read error: the stream errors; after one the port recovers
+        // from, port.readable is a new stream; after the device is lost, there is none.
+        fail(name, message) {
+            const error = new DOMException(message, name);
+            state.feed.error(error);
+            if (name === "NetworkError") {
+                state.lost = true;
+                this.writing.error(error);
+                this.readable = this.writable = null;
+                state.feed = null;
+            } else {
+                this.freshReadable();
+            }
+        }
+        async setSignals(signals) {
+            if (!this.readable && !state.lost) {
+                state.afterClose.push("setSignals");
+                throw new DOMException("The port is closed.", "InvalidStateError");
+            }
+            if (state.lost) {
+                throw lostError();
+            }
+            state.signals.push(signals);
+        }
         async close() {
-            if (this.readable.locked || this.writable.locked) {
+            if (this.readable?.locked || this.writable?.locked) {
                 throw new DOMException("The port is locked.", "InvalidStateError");
+            }
+            if (!this.readable && !state.lost) {
+                state.afterClose.push("close");
+                throw new DOMException("The port is already closed.", "InvalidStateError");
             }
             state.closed++;
             this.readable = this.writable = null;
             state.feed = null;
         }
     }
+    const port = new StandInPort();
     // Gives the page what the board said, and takes what the page wrote since: at once when
     // there is something, else within 20 ms.
     state.exchange = (bytes, done) => {
@@ -57,6 +117,10 @@ STAND_IN = r"""
         waiting?.();
         return n;
     };
+    state.releaseWrites = () => state.heldWrites.splice(0).forEach((done) => done());
+    state.plugIn = () => { state.lost = false; };
+    const chosen = [];
+    state.choose = () => chosen.splice(0).forEach((done) => done(port));
     window.__serial = state;
     Object.defineProperty(navigator, "serial", {configurable: true, value: {
         requestPort: async () => {
@@ -64,9 +128,25 @@ STAND_IN = r"""
             if (state.cancel) {
                 throw new DOMException("No port selected by the user.", "NotFoundError");
             }
-            return new StandInPort();
+            return state.holdRequest ? new Promise((done) => chosen.push(done)) : port;
         },
     }});
+    // The page's avrdude, made to crash on demand: its next message, once armed and the page has
+    // written, throws out of the module as a trap in its code does.
+    let create;
+    const crashing = (imports) => ({...imports, a: Object.fromEntries(Object.entries(imports.a)
+        .map(([key, call]) => [key, call.name !== "_fd_write" ? call : (...args) => {
+            if (state.crash === "now") {
+                state.crash = "done";
+                throw new WebAssembly.RuntimeError("unreachable");
+            }
+            return call(...args);
+        }]))});
+    Object.defineProperty(window, "createAvrdude", {configurable: true,
+        get: () => create && ((module) => create({...module,
+            instantiateWasm: (imports, receive) => module.instantiateWasm(crashing(imports),
+                                                                          receive)})),
+        set: (value) => { create = value; }});
 })();
 """
 
@@ -146,17 +226,32 @@ def section(browser):
                 progress: document.getElementById('BoardProgress').value,
                 log: document.getElementById('BoardLog').querySelector('pre').textContent,
                 opened: s.opened, closed: s.closed, requests: s.requests, bauds: s.bauds,
-                signals: s.signals.length};""")
+                signals: s.signals.length, afterClose: s.afterClose};""")
 
 
-def check_board(browser, page_name, program, boot_loader, work, check, screenshot_dir=None):
-    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STAND_IN})
-    browser.open(page_name)
-    choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
+def click(browser, element_id):
+    """A click as the page's script gets it, also on a button that is off (which takes none)."""
+    browser.script("document.getElementById(arguments[0]).click()", element_id)
 
-    # A write of the form's settings: the image at 0 to 7, the rest of the EEPROM as it was.
+
+def timed_run(browser, button, fd):
+    """Clicks the button and carries the run's bytes; returns how long the run took, or None."""
+    started = time.monotonic()
+    click(browser, button)
+    ended = bridge(browser, fd)
+    return None if ended is None else ended - started
+
+
+def check_write(browser, program, boot_loader, work, check, screenshot_dir):
+    """A write of the form's settings: the image at 0 to 7, the rest of the EEPROM as it was. The
+    port chooser is held open meanwhile, and both buttons clicked again: one run, one request."""
+    browser.script("window.__serial.holdRequest = true")
     with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
         browser.element("BoardWrite").click()
+        browser.wait_for(lambda: busy(browser), 10)
+        click(browser, "BoardWrite")
+        click(browser, "BoardRead")
+        browser.script("window.__serial.holdRequest = false; window.__serial.choose()")
         ended = bridge(browser, board.fd)
         eeprom = board.stop()
     state = section(browser)
@@ -167,7 +262,7 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     check("avrdude done." in state["log"] and "Writing | " in state["log"],
           f"avrdude's messages: {state['log'][-200:]!r}")
     check(state["requests"] == 1 and state["opened"] >= 1 and state["closed"] == state["opened"],
-          f"the port after the write: {state}")
+          f"the port after the write, clicked three times: {state}")
     check(state["bauds"][0] == 57600 and state["signals"] > 0, f"the line: {state}")
     if screenshot_dir:
         browser.script("document.getElementById('Board').scrollIntoView()")
@@ -175,44 +270,110 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     check(eeprom[:8] == INITIAL, f"the EEPROM at 0 to 7: {eeprom[:8].hex()}")
     check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
 
-    # A read of what a board holds.
+
+def check_read(browser, program, boot_loader, work, check):
+    """A read of what a board holds, through a framing error half-way: the port's new stream is
+    read on."""
+    browser.script("window.__serial.failAfter = {bytes: 60, name: 'FramingError',"
+                   "                             message: 'A framing error occurred.'}")
     with SimulatedBoard(program, boot_loader, work,
                         bytes.fromhex("01320001909B9B86") + PATTERN[8:]) as board:
-        browser.element("BoardRead").click()
+        click(browser, "BoardRead")
         bridge(browser, board.fd)
         eeprom = board.stop()
     state = section(browser)
+    check(browser.script("return window.__serial.failAfter") is None,
+          "the read ended before the framing error")
     check(state["result"].startswith("The board holds") and "12800 steps" in state["result"] and
-          "X axis first" in state["result"], f"the read: {state['result']!r}")
+          "X axis first" in state["result"],
+          f"the read through a framing error: {state['result']!r}")
     check(state["closed"] == state["opened"], f"the port after the read: {state}")
     check(eeprom[:8] == bytes.fromhex("01320001909B9B86"), "the read changed the board")
 
-    # A board that does not answer: given up, the port closed again.
-    started = time.monotonic()
-    browser.element("BoardRead").click()
-    ended = bridge(browser, None)
+
+def check_silent_boards(browser, check):
+    """Boards that do not answer: given up, the port closed again. The arduino programmer's own
+    attempts end first; stk500v2's take longer, and the page's time limit ends them."""
+    for programmer in ("arduino", "stk500v2"):
+        choose(browser, BoardProgrammer=programmer)
+        took = timed_run(browser, "BoardRead", None)
+        state = section(browser)
+        check(took is not None and "does not answer" in state["result"],
+              f"a silent board on {programmer}: {state['result']!r}")
+        check(state["closed"] == state["opened"], f"the port after a silent board: {state}")
+        if took is not None:
+            print(f"a silent board on {programmer} was given up after {took:.1f} s")
+            # The page's limit of 18 s and the 2 s it gives avrdude to stop, with room to spare.
+            check(took < 30, f"a silent board on {programmer} took {took:.1f} s")
+    choose(browser, BoardProgrammer="arduino")
+
+
+def check_faults(browser, program, boot_loader, work, check):
+    """A run given up while its avrdude still waits on the port touches the port no more; a port
+    that goes away is named; a crash of avrdude is one, at once."""
+    browser.script("window.__serial.holdWrites = true")
+    took = timed_run(browser, "BoardRead", None)
+    browser.script("window.__serial.holdWrites = false; window.__serial.releaseWrites()")
+    time.sleep(4)  # avrdude's ten attempts to get in sync, each with a pulse on DTR
     state = section(browser)
-    check(ended is not None and "does not answer" in state["result"],
-          f"a silent board: {state['result']!r}")
-    check(state["closed"] == state["opened"], f"the port after a silent board: {state}")
-    print(f"a silent board was given up after {time.monotonic() - started:.1f} s")
+    check(took is not None and "does not answer" in state["result"],
+          f"a port that takes no bytes: {state['result']!r}")
+    check(state["afterClose"] == [] and state["closed"] == state["opened"],
+          f"the port after a run given up: {state}")
+
+    browser.script("window.__serial.failAfter = {bytes: 200, name: 'NetworkError',"
+                   "                             message: 'The device has been lost.'}")
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        took = timed_run(browser, "BoardWrite", board.fd)
+        eeprom = board.stop()
+    browser.script("window.__serial.plugIn()")
+    state = section(browser)
+    check(state["result"] == "the chosen port was lost during the run (unplugged?): The device "
+          "has been lost; the board's EEPROM may hold part of a write.",
+          f"a port unplugged during a write: {state['result']!r}")
+    check(took is not None and took < 10, f"a port unplugged: given up after {took} s")
+    check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
+
+    browser.script("window.__serial.crash = 'armed'")
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        took = timed_run(browser, "BoardRead", board.fd)
+        board.stop()
+    state = section(browser)
+    check(state["result"] == "avrdude crashed inside the page (unreachable).",
+          f"avrdude crashed: {state['result']!r}")
+    check(took is not None and took < 10, f"avrdude crashed: reported after {took} s")
+    check(state["closed"] == state["opened"] and state["afterClose"] == [],
+          f"the port after a crash: {state}")
+
+
+def check_board(browser, page_name, program, boot_loader, work, check, screenshot_dir=None):
+    browser.add_startup_script(STAND_IN)
+    browser.open(page_name)
+    choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
+    check_write(browser, program, boot_loader, work, check, screenshot_dir)
+    check_read(browser, program, boot_loader, work, check)
+    check_silent_boards(browser, check)
+    check_faults(browser, program, boot_loader, work, check)
 
     # Settings the window refuses: its message, and no port is asked for.
+    state = section(browser)
     requests = state["requests"]
     browser.script("const e = document.getElementById('Edit1'); e.value = 'abc';"
                    "e.dispatchEvent(new Event('input', {bubbles: true}));")
-    browser.element("BoardWrite").click()
+    click(browser, "BoardWrite")
     state = section(browser)
     check(state["result"] == "'abc' ist kein gültiger Integerwert." and
           state["requests"] == requests, f"refused settings: {state}")
 
     # No port chosen in the browser's chooser: nothing happens.
     browser.script("window.__serial.cancel = true")
-    browser.element("BoardRead").click()
+    click(browser, "BoardRead")
     time.sleep(0.3)
     after = section(browser)
     check(after["result"] == state["result"] and after["opened"] == state["opened"],
           f"no port chosen: {after}")
+    check(not browser.script("return document.getElementById('BoardRead').disabled"),
+          "the buttons after no port was chosen")
 
     # The choices are remembered; nothing of the form is.
     browser.open(page_name)
@@ -225,9 +386,8 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
 def check_without_serial(browser, page_name, check):
     """A browser without Web Serial: the section says so and shows the command line. Chromium
     has Web Serial, and is made to lack it; WebKit has none."""
-    if browser.engine == "chromium":
-        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                       {"source": NO_SERIAL})
+    if browser.engine != "webkit":
+        browser.add_startup_script(NO_SERIAL)
     browser.open(page_name)
     choose(browser, BoardProgrammer="stk500v2", BoardPart="m2560", BoardBaud="115200")
     command = browser.element("BoardCommand").text

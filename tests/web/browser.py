@@ -100,6 +100,10 @@ class Browser(PageBrowser):
                                     {"behavior": "allow", "downloadPath": self.downloads})
         self.requests = []
 
+    def add_startup_script(self, source):
+        """Runs the script in every page opened from now on, before the page's own."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
     def network_requests(self):
         """Every request made so far that the page made or that went to the network, as its
         URL; the browser's own pages (chrome://) are not the page's."""
