@@ -383,6 +383,34 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     check(browser.element("Edit1").get_attribute("value") == "0", "the form was kept")
 
 
+# Firefox's prompt for a page's request of a port, in its window: what it shows (or null), and
+# its answer Block.
+FIREFOX_PORT_PROMPT = """
+    const prompt = Services.wm.getMostRecentWindow('navigator:browser').document
+        .getElementById('webSerial-choosePort-notification');"""
+SHOWN_PROMPT = FIREFOX_PORT_PROMPT + """
+    return prompt && !prompt.hidden ? {label: prompt.getAttribute('label'),
+        block: prompt.getAttribute('secondarybuttonlabel')} : null;"""
+BLOCK_PORT = FIREFOX_PORT_PROMPT + "prompt.secondaryButton.click();"
+
+
+def check_port_prompt_from_disk(browser, page_name, check):
+    """Firefox, the page opened from disk, its real navigator.serial: the click asks Firefox for a
+    port, which asks the user whether the local file may reach the serial ports and which one;
+    the answer Block leaves the page as it was."""
+    browser.open(page_name, from_disk=True)
+    choose(browser, BoardPart="m328p")
+    browser.element("BoardRead").click()  # a click of the user's: a request needs one
+    prompt = browser.wait_for(lambda: browser.in_chrome(SHOWN_PROMPT))
+    check(prompt == {"label": "Allow this local file to access your serial ports?",
+                     "block": "Block"}, f"Firefox's prompt for a port from disk: {prompt}")
+    browser.in_chrome(BLOCK_PORT)
+    ended = browser.wait_for(lambda: not busy(browser))
+    state = browser.script("return [document.getElementById('BoardResult').textContent,"
+                           "document.getElementById('BoardRead').disabled]")
+    check(ended and state == ["", False], f"the page after Block: {state}")
+
+
 def check_without_serial(browser, page_name, check):
     """A browser without Web Serial: the section says so and shows the command line. Chromium
     has Web Serial, and is made to lack it; WebKit has none."""
