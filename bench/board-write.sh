@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A write with verify and read-back of the configuration on the simulated board (a real boot
-# loader in simavr, in real time): vardel-eep write's whole time against avrdude alone doing the
-# same write and read with the same arguments, interleaved round by round on one board.
+# A write of the configuration on the simulated board (a real boot loader in simavr, in real
+# time): vardel-eep write's whole time (the boot loader's question, the whole EEPROM read before,
+# the write, its verify, the whole EEPROM read after, the backup and the checks) against avrdude
+# alone doing the bare write and read-back, interleaved round by round on one board.
 # Usage: bench/board-write.sh BUILD_DIR [ROUNDS] (default 11; BUILD_DIR with the tests built)
 set -euo pipefail
 build=$(realpath "$1") rounds=${2:-11}
@@ -10,6 +11,8 @@ source "$here/scripts/lib/vardel-window.sh"
 source "$here/bench/lib/samples.sh"
 make_work_dir
 cd "$WORK"
+# The tool's backups go into the work folder, not the user's.
+export XDG_STATE_HOME=$WORK/state
 boot_loader=/usr/share/arduino/hardware/arduino/avr/bootloaders/atmega/ATmegaBOOT_168_atmega328.hex
 "$build/tests/board/simulated-board" "$boot_loader" >board.out 2>&1 &
 board=$!
@@ -28,7 +31,7 @@ for ((round = 0; round < rounds; round++)); do
         -U eeprom:r:-:i >/dev/null 2>&1
     echo "avrdude ms=$(ms_since "$start")" >>samples
 done
-printf '%-8s %34s\n' program "write + read-back ms (med p25 p75 min)"
+printf '%-8s %34s\n' program "write ms (med p25 p75 min)"
 for name in tool avrdude; do
     read -r med p25 p75 min <<<"$(stats $name ms)"
     printf '%-8s %10.0f %6.0f %6.0f %6.0f\n' $name "$med" "$p25" "$p75" "$min"

@@ -32,6 +32,12 @@ constexpr auto kReadEeprom = "eeprom:r:-:i";
 
 } // namespace
 
+std::vector<std::string> AvrdudeIdentifyArguments(const TBoardConnection& connection) {
+    std::vector<std::string> arguments = ConnectionArguments(connection);
+    arguments.emplace_back("-v");
+    return arguments;
+}
+
 std::vector<std::string> AvrdudeWriteArguments(const TBoardConnection& connection,
                                                const TConfigImage& image) {
     // avrdude's immediate mode writes the listed bytes from address 0 on, and no further.
@@ -41,7 +47,8 @@ std::vector<std::string> AvrdudeWriteArguments(const TBoardConnection& connectio
     }
     std::vector<std::string> arguments = ConnectionArguments(connection);
     // -D: no chip erase, which would also wipe the flash.
-    arguments.insert(arguments.end(), {"-D", "-U", "eeprom:w:" + bytes + ":m", "-U", kReadEeprom});
+    arguments.insert(arguments.end(), {"-D", "-U", kReadEeprom, "-U", "eeprom:w:" + bytes + ":m",
+                                       "-U", kReadEeprom});
     return arguments;
 }
 

@@ -1,6 +1,7 @@
 #include "AvrdudeOutput.h"
 
 #include "AvrdudeCommand.h"
+#include "UsbProgrammer.h"
 
 #include <algorithm>
 
@@ -21,6 +22,20 @@ std::string Trimmed(std::string_view text) {
 
 bool Contains(std::string_view text, std::string_view words) {
     return text.find(words) != std::string_view::npos;
+}
+
+// Arduino boards answer at one of two rates, by their boot loader: the other one is worth a try.
+std::string BaudHint(const TBoardConnection& connection) {
+    if (connection.Programmer != "arduino") {
+        return {};
+    }
+    if (connection.Baud == 57600) {
+        return " (boards with Optiboot, the Uno's boot loader, answer at 115200 baud)";
+    }
+    if (connection.Baud == 115200) {
+        return " (older boot loaders answer at 57600 baud)";
+    }
+    return " (an Arduino's boot loader answers at 57600 baud, or at 115200 for Optiboot)";
 }
 
 } // namespace
@@ -57,7 +72,11 @@ void TAvrdudeOutput::Add(std::string_view piece, std::chrono::milliseconds elaps
 }
 
 bool TAvrdudeOutput::BoardAnswered() const {
-    return Contains(text_, "device signature =");
+    // 7.1 and 8 report the chip ready; 6.3 and 7.1 print its signature ("Device signature" in 6.3,
+    // none in 8 when it matches); every version draws a bar once it reads, and a programmer of the
+    // STK500 family names its version when asked with -v.
+    return marks_ > 0 || Contains(text_, "initialized and ready to accept instructions") ||
+           Contains(text_, "evice signature =") || Contains(text_, "Firmware Version:");
 }
 
 double TAvrdudeOutput::Progress() const {
@@ -81,6 +100,50 @@ std::string TAvrdudeOutput::LineWith(std::string_view words) const {
     return Trimmed(std::string_view(text_).substr(begin, text_.find('\n', at) - begin));
 }
 
+// avrdude's last error line of its own ("avrdude error: ...", with -v "avrdude func() error:
+// ..."), else the system's: a failed ioctl is only a warning on a pty.
+std::string TAvrdudeOutput::LastErrorLine() const {
+    std::string system;
+    std::size_t end = text_.size();
+    while (end > 0) {
+        const auto start = text_.rfind('\n', end - 1);
+        const auto begin = start == std::string::npos ? 0 : start + 1;
+        std::string line = Trimmed(std::string_view(text_).substr(begin, end - begin));
+        end = start == std::string::npos ? 0 : start;
+        if (!line.starts_with("avrdude") || !Contains(line, "error")) {
+            continue;
+        }
+        if (!Contains(line, "OS error")) {
+            return line;
+        }
+        if (system.empty()) {
+            system = line;
+        }
+    }
+    return system;
+}
+
+std::string TAvrdudeOutput::PermissionMessage(const std::string& port) const {
+    const bool busy = Contains(text_, "Device or resource busy");
+    if (host_ == THost::Windows || busy) {
+        // Windows lets any user open a COM port: it is refused while another program holds it.
+        return "the port " + port +
+               " is in use by another program: close the program that holds it (a serial "
+               "monitor, another programmer's software or a second vardel-eep) and try again";
+    }
+    const std::string dialout =
+        "add yourself to the dialout group (sudo adduser $USER dialout) and log in again";
+    if (port.starts_with("/dev/ttyUSB") || port.starts_with("/dev/ttyACM")) {
+        // Debian's avrdude package tags USB serial adapters for the user at the local desktop.
+        return "the port " + port +
+               " may not be opened (permission denied). At the local desktop, avrdude's udev "
+               "rules give you USB serial adapters: if avrdude was installed after the adapter "
+               "was plugged in, plug it in again. In a remote session, " +
+               dialout;
+    }
+    return "the port " + port + " may not be opened (permission denied): " + dialout;
+}
+
 std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                                            std::optional<int> exitCode) const {
     const std::string& port = connection.Port;
@@ -90,9 +153,13 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                   " stopped answering half-way; its EEPROM may hold part of a write"
             : "the board on " + port + " does not answer (" + ConnectionText(connection) +
                   "): check that it is plugged in and powered, and the port, the programmer "
-                  "and the baud rate";
+                  "and the baud rate" +
+                  BaudHint(connection);
     if (!exitCode) {
         return silent;
+    }
+    if (auto usb = UsbProgrammerNotFound(connection, text_, host_)) {
+        return *usb;
     }
     if (Contains(text_, "cannot find programmer id")) {
         return "avrdude knows no programmer \"" + connection.Programmer +
@@ -100,6 +167,14 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
     }
     if (Contains(text_, "part " + connection.Part + " not found")) {
         return "avrdude knows no part \"" + connection.Part + "\" (avrdude -p '?' lists them)";
+    }
+    if (Contains(text_, "Invalid device signature")) {
+        // All FF or all 00: no chip answers behind the programmer.
+        const std::string found = LineWith("device signature = ");
+        return "the chip on the board does not answer (" + ConnectionText(connection) +
+               "): the programmer reads the signature " + found.substr(found.find(" = ") + 3, 8) +
+               ", as with no chip at all. Check the wiring between the programmer and the chip "
+               "(MOSI, MISO, SCK, RESET and GND), that the board is powered, and the part";
     }
     if (const std::string expected = LineWith("expected signature for "); !expected.empty()) {
         // "expected signature for ATmega168 is 1E 94 06"
@@ -109,10 +184,9 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                ", an " + name.substr(0, name.find(" is ")) + "): it answers with the signature " +
                (found.empty() ? "of another" : found.substr(found.find(" = ") + 3));
     }
-    if (Contains(text_, "Permission denied") || Contains(text_, "Access is denied")) {
-        return "the port " + port +
-               " may not be opened (permission denied); on Linux, add yourself to the dialout "
-               "group (sudo adduser $USER dialout) and log in again";
+    if (Contains(text_, "Permission denied") || Contains(text_, "Access is denied") ||
+        Contains(text_, "Device or resource busy")) {
+        return PermissionMessage(port);
     }
     if (const std::string line = LineWith("cannot open port"); !line.empty()) {
         // "avrdude OS error: cannot open port /dev/ttyUSB0: No such file or directory"
@@ -132,11 +206,7 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
         return "the board does not hold what was written: avrdude's verify found other bytes" +
                (difference.empty() ? std::string() : " (" + difference + ")");
     }
-    // avrdude's own error, else the system's (a failed ioctl is only a warning on a pty).
-    std::string last = LineWith("avrdude error");
-    if (last.empty()) {
-        last = LineWith("error");
-    }
+    const std::string last = LastErrorLine();
     return "avrdude failed with exit code " + std::to_string(*exitCode) +
            (last.empty() ? std::string() : ": " + last);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardConnection.h"
+#include "Host.h"
 
 #include <chrono>
 #include <optional>
@@ -13,16 +14,18 @@ namespace vardel {
 // board has answered, how far its progress bars are, and why it failed.
 class TAvrdudeOutput {
 public:
-    // `bars` is how many progress bars the whole run draws.
-    explicit TAvrdudeOutput(int bars)
-        : bars_(bars) {}
+    // `bars` is how many progress bars the whole run draws; `host` where avrdude runs.
+    explicit TAvrdudeOutput(int bars, THost host = kThisHost)
+        : bars_(bars)
+        , host_(host) {}
 
     // Adds what avrdude wrote since, `elapsed` after its start.
     void Add(std::string_view piece, std::chrono::milliseconds elapsed);
 
     [[nodiscard]] const std::string& Text() const { return text_; }
 
-    // True once avrdude has reached the chip (it read its signature).
+    // True once the board has answered: avrdude has reached the chip, drawn progress, or the
+    // programmer has named its version. Each avrdude version words these its own way.
     [[nodiscard]] bool BoardAnswered() const;
 
     // The part of the run done, 0 to 1, from the progress bars drawn so far.
@@ -40,8 +43,11 @@ public:
 
 private:
     [[nodiscard]] std::string LineWith(std::string_view words) const;
+    [[nodiscard]] std::string LastErrorLine() const;
+    [[nodiscard]] std::string PermissionMessage(const std::string& port) const;
 
     int bars_;
+    THost host_;
     std::string text_;
     std::size_t scanned_ = 0; // how far the text has been looked through for progress marks
     bool inBar_ = false;      // whether it ended inside a bar

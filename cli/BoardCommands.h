@@ -12,8 +12,10 @@ namespace vardel::cli {
 // The options of `write` and `read` that say how avrdude reaches the board.
 struct TBoardOptions {
     TBoardConnection Connection;
-    std::optional<std::string> Avrdude; // --avrdude PATH
-    bool Quiet = false;                 // -q: none of avrdude's progress
+    std::optional<std::string> Avrdude;  // --avrdude PATH
+    bool Quiet = false;                  // -q: none of avrdude's progress
+    bool BootLoaderWritesEeprom = false; // --boot-loader-writes-eeprom
+    std::optional<std::string> Backup;   // --backup FILE
 };
 
 // Where the tool's messages go: `err`, and whether it is a terminal (then avrdude's progress is
@@ -24,7 +26,8 @@ struct TMessages {
 };
 
 // Writes the image into EEPROM addresses 0 to 7 of the board, verifies it, reads it back and prints
-// what the board now holds, as `show` prints a file. Throws EBoardError for every failure,
+// what the board now holds, as `show` prints a file. What the EEPROM held before is kept in a
+// backup file first, whose path goes to the messages. Throws EBoardError for every failure,
 // EBoardSettingError for a connection that cannot be handed to avrdude.
 void RunWriteCommand(const TBoardOptions& options, const TConfigImage& image, bool json,
                      std::ostream& out, const TMessages& messages);

@@ -66,6 +66,9 @@ void AddBoardOptions(CLI::App& command, TBoardOptions& options) {
                     "else the one on PATH")
         ->type_name("PATH");
     command.add_flag("-q,--quiet", options.Quiet, "show none of avrdude's progress");
+    command.add_flag("--boot-loader-writes-eeprom", options.BootLoaderWritesEeprom,
+                     "the board's boot loader is known to you to read and write EEPROM: it is "
+                     "used although this tool does not know it (Optiboot 4 is refused always)");
 }
 
 } // namespace
@@ -104,6 +107,11 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     write->add_option("FILE", file, "Intel HEX file to write; \"-\" reads standard input");
     const std::vector<CLI::Option*> settings = AddSettingOptions(*write, writeSettings);
     AddBoardOptions(*write, board);
+    write
+        ->add_option("--backup", board.Backup,
+                     "the new file to keep the board's EEPROM in as it was before the write; else "
+                     "a new file in the user's backup folder")
+        ->type_name("FILE");
 
     CLI::App* read = app.add_subcommand(
         "read", "Show the configuration the board's EEPROM holds at addresses 0 to 7.");

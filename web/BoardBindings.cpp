@@ -5,12 +5,14 @@
 #include "board/AvrdudeCommand.h"
 #include "board/AvrdudeOutput.h"
 #include "board/BoardError.h"
+#include "board/BoardJob.h"
 #include "board/ReadBack.h"
 #include "config/HexReader.h"
 #include "platform/ApplicationText.h"
 
 #include <emscripten/bind.h>
 #include <optional>
+#include <utility>
 
 namespace vardel::web {
 namespace {
@@ -75,9 +77,14 @@ public:
     }
     // The message for a run that ended with the exit code, or (for null) was ended as overdue.
     [[nodiscard]] std::string FailureMessage(const val& exitCode) const {
+        return ShownErrorText(output_.FailureMessage(connection_, ExitCode(exitCode)));
+    }
+    [[nodiscard]] const TAvrdudeOutput& Output() const { return output_; }
+
+    // An exit code from the page, or none (null) for a run ended as overdue.
+    static std::optional<int> ExitCode(const val& exitCode) {
         const bool overdue = exitCode.isNull() || exitCode.isUndefined();
-        const std::optional<int> code = overdue ? std::nullopt : std::optional(exitCode.as<int>());
-        return ShownErrorText(output_.FailureMessage(connection_, code));
+        return overdue ? std::nullopt : std::optional(exitCode.as<int>());
     }
 
 private:
@@ -89,15 +96,70 @@ private:
     TAvrdudeOutput output_;
 };
 
+// The avrdude runs of a write of the file's image, or (for an empty file) a read, in the order
+// every tool runs them: the page starts each run that next() names, watched by an AvrdudeRun, and
+// hands its end to finished().
+class TPageBoardJob {
+public:
+    TPageBoardJob(const val& choice, const std::string& file, bool bootLoaderWritesEeprom)
+        : job_(Connection(choice),
+               file.empty() ? std::nullopt : std::optional(ReadConfigImage(file)),
+               TBoardTrust{bootLoaderWritesEeprom,
+                           "tick \"The boot loader writes EEPROM\" in this section"}) {}
+
+    // {arguments, bars, writes} of the next run, or null once the job is done.
+    [[nodiscard]] val Next() const {
+        const auto step = job_.Next();
+        if (!step) {
+            return val::null();
+        }
+        val next = val::object();
+        next.set("arguments", Strings(step->Arguments));
+        next.set("bars", step->Bars);
+        next.set("writes", step->Writes);
+        return next;
+    }
+
+    // The end of the run next() named: {ok: true}, or {ok: false, message}, which ends the job.
+    val Finished(const TAvrdudeRun& run, const val& exitCode, const std::string& output) {
+        try {
+            job_.Finished(run.Output(), TAvrdudeRun::ExitCode(exitCode), output);
+            return Outcome(true, "message", "");
+        } catch (const Exception& error) {
+            return Outcome(false, "message", ShownErrorText(error.Message()));
+        }
+    }
+
+    // What the EEPROM held before the write (Intel HEX), or "" when it was not read whole.
+    [[nodiscard]] std::string Before() const { return job_.Before(); }
+
+    // What the board holds, once the job is done, as the file viewer shows an image.
+    [[nodiscard]] val Holds() const { return ShownImage(job_.Held()); }
+
+private:
+    TBoardJob job_;
+};
+
+// {ok: true, job} for the page (the page deletes the job when done), or {ok: false, message} for
+// a choice or file it cannot take.
+val BoardJob(const val& choice, const std::string& file, bool bootLoaderWritesEeprom) {
+    try {
+        TPageBoardJob job(choice, file, bootLoaderWritesEeprom);
+        val outcome = Outcome(true, "message", "");
+        outcome.set("job", val(std::move(job)));
+        return outcome;
+    } catch (const Exception& error) {
+        return Outcome(false, "message", error.Message());
+    }
+}
+
 // What the board holds, from avrdude's read-back, checked against the file written (none for a
 // read): the image as the file viewer shows one, or {ok: false, message}.
 val BoardHolds(const std::string& readBack, const std::string& written) {
     try {
-        const TConfigImage held = BoardImage(readBack);
-        if (!written.empty()) {
-            CheckReadBack(ReadConfigImage(written), held);
-        }
-        return ShownImage(held);
+        return ShownImage(written.empty() ? BoardImage(readBack)
+                                          : CheckWrittenEeprom(SplitEepromReads(readBack),
+                                                               ReadConfigImage(written)));
     } catch (const Exception& error) {
         return Outcome(false, "message", ShownErrorText(error.Message()));
     }
@@ -115,6 +177,12 @@ EMSCRIPTEN_BINDINGS(vardel_board) {
         .function("answered", &TAvrdudeRun::Answered)
         .function("overdue", &TAvrdudeRun::Overdue)
         .function("failureMessage", &TAvrdudeRun::FailureMessage);
+    emscripten::class_<TPageBoardJob>("BoardJob")
+        .function("next", &TPageBoardJob::Next)
+        .function("finished", &TPageBoardJob::Finished)
+        .function("before", &TPageBoardJob::Before)
+        .function("holds", &TPageBoardJob::Holds);
+    emscripten::function("boardJob", &BoardJob);
     emscripten::constant("answerTimeout",
                          static_cast<double>(std::chrono::milliseconds(kAnswerTimeout).count()));
 }

@@ -22,12 +22,18 @@ TBoardConnection Arduino() {
 }
 constexpr TConfigImage kImage{0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80};
 
-TEST(AvrdudeArguments, WriteOnlyTheEightBytesWithoutEraseThenReadBack) {
+TEST(AvrdudeArguments, WriteOnlyTheEightBytesWithoutEraseBetweenTwoReads) {
     EXPECT_EQ(AvrdudeWriteArguments(Arduino(), kImage),
               (std::vector<std::string>{"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b",
-                                        "57600", "-x", "attempts=2", "-D", "-U",
-                                        "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m", "-U",
-                                        "eeprom:r:-:i"}));
+                                        "57600", "-x", "attempts=2", "-D", "-U", "eeprom:r:-:i",
+                                        "-U", "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m",
+                                        "-U", "eeprom:r:-:i"}));
+}
+
+TEST(AvrdudeArguments, TheQuestionToTheProgrammerTouchesNoMemory) {
+    EXPECT_EQ(AvrdudeIdentifyArguments(Arduino()),
+              (std::vector<std::string>{"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b",
+                                        "57600", "-x", "attempts=2", "-v"}));
 }
 
 TEST(AvrdudeArguments, OnlyTheStk500FamilyGetsFewerAttempts) {
@@ -78,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr auto kWriteLog =
     "\navrdude: AVR device initialized and ready to accept instructions\n"
     "avrdude: device signature = 0x1e950f (probably m328p)\n"
+    "avrdude: reading eeprom memory ...\n\nReading | "
+    "################################################## | 100% 0.94s\n\n"
+    "avrdude: writing output file <stdout>\n"
     "avrdude: writing 8 bytes eeprom ...\n\nWriting | "
     "################################################## | 100% 0.00s\n\n"
     "avrdude: 8 bytes of eeprom written\navrdude: verifying eeprom memory against 0x01\n\n"
@@ -101,7 +110,7 @@ TEST(AvrdudeOutput, ProgressFollowsTheBarsHoweverThePiecesAreCut) {
     TAvrdudeOutput output(kWriteProgressBars);
     output.Add(std::string(kWriteLog).substr(0, std::string(kWriteLog).find(" | 100%")),
                milliseconds(0));
-    EXPECT_DOUBLE_EQ(output.Progress(), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(output.Progress(), 1.0 / 4);
 }
 
 TEST(AvrdudeOutput, IsOverdueWhenTheBoardDoesNotAnswerOrTheRunStandsStill) {
@@ -124,24 +133,57 @@ TEST(AvrdudeOutput, IsOverdueWhenTheBoardDoesNotAnswerOrTheRunStandsStill) {
     EXPECT_TRUE(complaining.Overdue(seconds(6) + kStallTimeout));
 }
 
+// Each avrdude version says in its own words that the board has answered.
+struct AnswerCase {
+    const char* name;
+    std::string log;
+};
+
+class AvrdudeAnswer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AvrdudeAnswer, IsSeenInEveryVersionsWords) {
+    TAvrdudeOutput output(kWriteProgressBars);
+    output.Add("avrdude: setting number of retry attempts to 2\n", seconds(1));
+    EXPECT_FALSE(output.BoardAnswered());
+    output.Add(GetParam().log, seconds(2));
+    EXPECT_TRUE(output.BoardAnswered());
+    // The answer counts as progress: the stall is counted from it.
+    EXPECT_FALSE(output.Overdue(seconds(2) + kStallTimeout - milliseconds(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AvrdudeAnswer,
+    testing::Values(
+        AnswerCase{"Version7Signature", "avrdude: device signature = 0x1e950f (probably m328p)\n"},
+        AnswerCase{"Version6Signature", "avrdude: Device signature = 0x1e950f (probably m328p)\n"},
+        AnswerCase{"Version8Ready",
+                   "avrdude: AVR device initialized and ready to accept instructions\n"},
+        AnswerCase{"AProgressMark", "Reading | #"},
+        AnswerCase{"TheProgrammersVersion", "         Firmware Version: 4.4\n"}),
+    test::CaseName());
+
 struct FailureCase {
     const char* name;
     std::string log; // avrdude's standard error
     std::optional<int> exitCode;
     std::string message;
+    TBoardConnection connection = Arduino();
+    THost host = THost::Linux;
 };
 
 class AvrdudeFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(AvrdudeFailure, IsSaidInTheUsersTerms) {
-    TAvrdudeOutput output(kWriteProgressBars);
+    TAvrdudeOutput output(kWriteProgressBars, GetParam().host);
     output.Add(GetParam().log, milliseconds(0));
-    EXPECT_EQ(output.FailureMessage(Arduino(), GetParam().exitCode), GetParam().message);
+    EXPECT_EQ(output.FailureMessage(GetParam().connection, GetParam().exitCode),
+              GetParam().message);
 }
 
 constexpr auto kNoAnswer =
     "the board on /dev/ttyUSB0 does not answer (arduino on /dev/ttyUSB0, part m328p, 57600 baud): "
-    "check that it is plugged in and powered, and the port, the programmer and the baud rate";
+    "check that it is plugged in and powered, and the port, the programmer and the baud rate "
+    "(boards with Optiboot, the Uno's boot loader, answer at 115200 baud)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AvrdudeFailure,
@@ -153,6 +195,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "avrdude error: unable to open programmer arduino on port /dev/pts/1\n",
                     1, kNoAnswer},
         FailureCase{"EndedBeforeAnAnswer", "", std::nullopt, kNoAnswer},
+        // An Arduino's boot loader answers at one of two rates: the other one is named.
+        FailureCase{"SilentAt115200",
+                    "",
+                    std::nullopt,
+                    "the board on COM5 does not answer (arduino on COM5, part m328p, 115200 "
+                    "baud): check that it is plugged in and powered, and the port, the programmer "
+                    "and the baud rate (older boot loaders answer at 57600 baud)",
+                    {"arduino", "COM5", "m328p", 115200}},
+        FailureCase{"SilentAtItsOwnRate",
+                    "",
+                    std::nullopt,
+                    "the board on COM5 does not answer (arduino on COM5, part m328p): check that "
+                    "it is plugged in and powered, and the port, the programmer and the baud rate "
+                    "(an Arduino's boot loader answers at 57600 baud, or at 115200 for Optiboot)",
+                    {"arduino", "COM5", "m328p", std::nullopt}},
+        FailureCase{"SilentIspProgrammer",
+                    "",
+                    std::nullopt,
+                    "the board on COM5 does not answer (stk500v2 on COM5, part m328p): check that "
+                    "it is plugged in and powered, and the port, the programmer and the baud rate",
+                    {"stk500v2", "COM5", "m328p", std::nullopt}},
         FailureCase{"EndedAfterTheAnswer",
                     "avrdude: device signature = 0x1e950f (probably m328p)\n", std::nullopt,
                     "the board on /dev/ttyUSB0 stopped answering half-way; its EEPROM may hold "
@@ -170,10 +233,50 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "the port /dev/ttyUSB0 cannot be opened (No such file or directory); check "
                     "that the board is plugged in and that this is its port"},
-        FailureCase{"PortNotAllowed",
+        FailureCase{"NoChipBehindTheProgrammer",
+                    "avrdude: device signature = 0xffffff (retrying)\n"
+                    "avrdude: device signature = 0xffffff (probably .xmega)\n"
+                    "avrdude error: Yikes!  Invalid device signature.\n"
+                    "avrdude error: expected signature for ATmega328P is 1E 95 0F\n",
+                    1,
+                    "the chip on the board does not answer (arduino on /dev/ttyUSB0, part m328p, "
+                    "57600 baud): the programmer reads the signature 0xffffff, as with no chip at "
+                    "all. Check the wiring between the programmer and the chip (MOSI, MISO, SCK, "
+                    "RESET and GND), that the board is powered, and the part"},
+        FailureCase{"UsbAdapterNotAllowed",
                     "avrdude OS error: cannot open port /dev/ttyUSB0: Permission denied\n", 1,
-                    "the port /dev/ttyUSB0 may not be opened (permission denied); on Linux, add "
-                    "yourself to the dialout group (sudo adduser $USER dialout) and log in again"},
+                    "the port /dev/ttyUSB0 may not be opened (permission denied). At the local "
+                    "desktop, avrdude's udev rules give you USB serial adapters: if avrdude was "
+                    "installed after the adapter was plugged in, plug it in again. In a remote "
+                    "session, add yourself to the dialout group (sudo adduser $USER dialout) and "
+                    "log in again"},
+        FailureCase{"BuiltInPortNotAllowed",
+                    "avrdude OS error: cannot open port /dev/ttyS0: Permission denied\n",
+                    1,
+                    "the port /dev/ttyS0 may not be opened (permission denied): add yourself to "
+                    "the dialout group (sudo adduser $USER dialout) and log in again",
+                    {"arduino", "/dev/ttyS0", "m328p", 57600}},
+        FailureCase{"PortInUseOnWindows",
+                    "avrdude OS error: cannot open port \\\\.\\COM5: Access is denied.\n",
+                    1,
+                    "the port COM5 is in use by another program: close the program that holds it "
+                    "(a serial monitor, another programmer's software or a second vardel-eep) and "
+                    "try again",
+                    {"arduino", "COM5", "m328p", 57600},
+                    THost::Windows},
+        FailureCase{"PortInUseOnLinux",
+                    "avrdude OS error: cannot open port /dev/ttyUSB0: Device or resource busy\n", 1,
+                    "the port /dev/ttyUSB0 is in use by another program: close the program that "
+                    "holds it (a serial monitor, another programmer's software or a second "
+                    "vardel-eep) and try again"},
+        FailureCase{
+            "VerboseErrorWords",
+            "avrdude ser_set_dtr_rts() OS error: ioctl(\"TIOCMGET\"): Inappropriate ioctl\n"
+            "avrdude stk500_paged_load() error: invalid response 0x12\n"
+            "avrdude ser_set_dtr_rts() OS error: ioctl(\"TIOCMGET\"): Inappropriate ioctl\n",
+            1,
+            "avrdude failed with exit code 1: avrdude stk500_paged_load() error: invalid "
+            "response 0x12"},
         FailureCase{"UnknownProgrammer", "\navrdude error: cannot find programmer id arduino\n", 1,
                     "avrdude knows no programmer \"arduino\" (avrdude -c '?' lists them)"},
         FailureCase{"UnknownPart",

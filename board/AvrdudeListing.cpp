@@ -1,0 +1,44 @@
+#include "AvrdudeListing.h"
+
+#include "BoardError.h"
+#include "platform/PathText.h"
+#include "platform/Process.h"
+
+#include <string>
+
+namespace vardel {
+namespace {
+
+// How long avrdude may take for a list: it touches no port.
+constexpr std::chrono::seconds kListTimeout{10};
+
+// What avrdude prints for the arguments, its standard output and error together.
+std::string Listing(const std::filesystem::path& avrdude,
+                    const std::vector<std::string>& arguments) {
+    std::string messages;
+    const TProcessOutcome outcome =
+        RunProcess(avrdude, arguments, [&messages](std::string_view piece, auto elapsed) {
+            messages += piece;
+            return elapsed < kListTimeout;
+        });
+    if (outcome.End == TProcessOutcome::TEnd::NotStarted) {
+        throw EBoardError(PathText(avrdude) +
+                          " cannot be started: " + StartErrorText(outcome.StartError));
+    }
+    return outcome.Output + messages;
+}
+
+} // namespace
+
+TAvrdudeLists ReadAvrdudeLists(const std::filesystem::path& avrdude) {
+    TAvrdudeLists lists;
+    lists.Programmers = SerialFirst(AvrdudeEntries(Listing(avrdude, {"-c", "?"})),
+                                    SerialProgrammerIds(Listing(avrdude, {"-c", "*/s"})));
+    lists.Parts = AvrdudeEntries(Listing(avrdude, {"-p", "?"}));
+    if (lists.Programmers.empty() || lists.Parts.empty()) {
+        throw EBoardError(PathText(avrdude) + " lists no programmers or no parts");
+    }
+    return lists;
+}
+
+} // namespace vardel
