@@ -243,6 +243,10 @@ function startBoardSection(core, form) {
         choice.addEventListener("change", () => localStorage.setItem(kStoredChoice(choice.id),
             choice.value));
     }
+    const trust = byId("BoardTrust");
+    trust.checked = localStorage.getItem(kStoredChoice(trust.id)) === "true";
+    trust.addEventListener("change", () => localStorage.setItem(kStoredChoice(trust.id),
+        String(trust.checked)));
     const choice = () => ({
         programmer: byId("BoardProgrammer").value,
         part: byId("BoardPart").value,
@@ -263,11 +267,15 @@ function startBoardSection(core, form) {
             if (baud !== null) {
                 words.push("--baud", String(baud));
             }
+            if (trust.checked) {
+                words.push("--boot-loader-writes-eeprom");
+            }
             byId("BoardCommand").textContent = words.map(shellWord).join(" ");
         };
         byId("TForm1").addEventListener("input", showCommand);
         byId("TForm1").addEventListener("vardel-change", showCommand);
-        choices.forEach((element) => element.addEventListener("change", showCommand));
+        [...choices, trust].forEach((element) => element.addEventListener("change",
+            showCommand));
         showCommand();
         return;
     }
@@ -282,22 +290,30 @@ function startBoardSection(core, form) {
         byId("Board").toggleAttribute("aria-busy", on);
     };
 
-    // One avrdude run on the line, its messages and progress shown as they come. Resolves with
-    // {code} (null: given up as overdue) or {crash}, and avrdude's output.
-    const runAvrdude = async (line, args, watch) => {
+    // One avrdude run of the job on the line, its messages and progress shown as they come (for
+    // a run that draws no bar, a progress that knows no end). Resolves with {code} (null: given
+    // up as overdue) or {crash}, and avrdude's output.
+    const runAvrdude = async (line, step, watch) => {
         const started = performance.now();
         const elapsed = () => performance.now() - started;
+        if (step.bars > 0) {
+            progress.value = 0;
+        } else {
+            progress.removeAttribute("value");
+        }
         // avrdude's messages come byte by byte; they are taken in ten times a second.
         let pending = "";
         const takeMessages = () => {
             watch.add(pending, elapsed());
             log.textContent += pending;
             pending = "";
-            progress.value = watch.progress();
+            if (step.bars > 0) {
+                progress.value = watch.progress();
+            }
         };
         let timer;
         try {
-            const avrdudeRun = await avrdude.start(line, args, (text) => {
+            const avrdudeRun = await avrdude.start(line, step.arguments, (text) => {
                 pending += text;
             });
             const givenUp = new Promise((resolve) => {
@@ -318,56 +334,94 @@ function startBoardSection(core, form) {
         }
     };
 
-    // What went wrong in a run, in the words of the command line's where avrdude's messages tell
-    // it; a crash and a port that went away are the page's own to name.
-    const failureMessage = (ending, line, watch, writing) => {
+    // What went wrong in a run of the job: a crash and a port that went away are the page's own
+    // to name; anything else the job names, in the command line's words.
+    const pageFailure = (ending, line, watch, writing, step) => {
         const cause = ending.crash ? `avrdude crashed inside the page (${ending.crash})`
             : line.lost ? "the chosen port was lost during the run (unplugged?): " +
                 errorText(line.lost).replace(/\.$/, "")
             : null;
         if (cause === null) {
-            return watch.failureMessage(ending.code);
+            return null;
         }
-        const written = !writing ? "" : watch.answered()
+        const written = !writing ? "" : step.writes && watch.answered()
             ? "; the board's EEPROM may hold part of a write" : "; nothing was written";
         return cause + written + ".";
     };
 
-    const run = async (file) => {
-        const prepared = core.boardArguments(choice(), file);
-        if (!prepared.ok) {
-            show(form.refusal(prepared.message));
-            return;
+    // What the board held before a write, kept as a download: the file vardel-eep shows and
+    // writes back.
+    let backupUrl = null;
+    const backupLink = (hex) => {
+        if (backupUrl) {
+            URL.revokeObjectURL(backupUrl);
         }
-        setRunning(true);
-        let line;
-        try {
+        backupUrl = URL.createObjectURL(new Blob([hex], {type: "application/octet-stream"}));
+        const two = (n) => String(n).padStart(2, "0");
+        const now = new Date();
+        const link = document.createElement("a");
+        link.href = backupUrl;
+        link.download = `vardel-backup-${now.getFullYear()}-${two(now.getMonth() + 1)}-` +
+            `${two(now.getDate())}_${two(now.getHours())}-${two(now.getMinutes())}-` +
+            `${two(now.getSeconds())}.eep`;
+        link.textContent = link.download;
+        const paragraph = document.createElement("p");
+        paragraph.className = "board-backup";
+        paragraph.append("What the EEPROM held before the write: ", link);
+        return paragraph;
+    };
+
+    // Runs the job's avrdude runs one after the other, each with a fresh avrdude on a line of its
+    // own over the one port chosen; resolves with what the section shows.
+    const runJob = async (job, port, file) => {
+        let outcome = {ok: true};
+        let step;
+        while (outcome.ok && (step = job.next()) !== null) {
+            const line = new TSerialLine(port);
+            const watch = new core.AvrdudeRun(choice(), step.bars);
             try {
-                line = new TSerialLine(await navigator.serial.requestPort());
-            } catch {
-                return; // no port chosen: nothing happens
-            }
-            progress.value = 0;
-            log.textContent = "";
-            show(form.heading(file ? "Writing the board …" : "Reading the board …"));
-            const watch = new core.AvrdudeRun(choice(), prepared.bars);
-            try {
-                const ending = await runAvrdude(line, prepared.arguments, watch);
-                if (ending.code !== 0) {
-                    show(form.refusal(failureMessage(ending, line, watch, file !== "")));
-                } else {
-                    const held = core.boardHolds(ending.output, file);
-                    show(...(held.ok ? [form.heading(file ? "The board now holds"
-                        : "The board holds"), form.contentsOf(held),
-                    ...held.notes.map(form.refusal)] : [form.refusal(held.message)]));
+                const ending = await runAvrdude(line, step, watch);
+                const failure = pageFailure(ending, line, watch, file !== "", step);
+                outcome = job.finished(watch, ending.code ?? null, ending.output);
+                if (failure !== null) {
+                    outcome = {ok: false, message: failure};
                 }
             } finally {
                 watch.delete();
+                await line.finish();
             }
+        }
+        const backup = job.before() ? [backupLink(job.before())] : [];
+        if (!outcome.ok) {
+            return [form.refusal(outcome.message), ...backup];
+        }
+        const held = job.holds();
+        return [form.heading(file ? "The board now holds" : "The board holds"),
+            form.contentsOf(held), ...held.notes.map(form.refusal), ...backup];
+    };
+
+    const run = async (file) => {
+        const made = core.boardJob(choice(), file, trust.checked);
+        if (!made.ok) {
+            show(form.refusal(made.message));
+            return;
+        }
+        const {job} = made;
+        setRunning(true);
+        try {
+            let port;
+            try {
+                port = await navigator.serial.requestPort();
+            } catch {
+                return; // no port chosen: nothing happens
+            }
+            log.textContent = "";
+            show(form.heading(file ? "Writing the board …" : "Reading the board …"));
+            show(...await runJob(job, port, file));
         } catch (error) {
             show(form.refusal(`avrdude could not run: ${errorText(error)}`));
         } finally {
-            await line?.finish();
+            job.delete();
             setRunning(false);
         }
     };

@@ -1,13 +1,16 @@
-"""The page's board section in Chromium, against the simulated board (a real boot loader in
-simavr, on a pseudo-terminal): a stand-in for navigator.serial, injected before the page's
-scripts, carries the bytes, and this test moves them between it and the board's terminal.
+"""The page's board section in Chromium and in Firefox, against the simulated board (a real boot
+loader in simavr, on a pseudo-terminal): a stand-in for navigator.serial, injected before the
+page's scripts, carries the bytes, and this test moves them between it and the board's terminal.
 """
 import os
+import re
 import select
 import subprocess
 import termios
 import time
 import tty
+
+from selenium.webdriver.common.by import By
 
 # navigator.serial as the page uses it, recording what the page does with the port: one port, the
 # same object for every request, as a browser gives for the same device. Bytes the page writes
@@ -189,6 +192,18 @@ class SimulatedBoard:
             return dump.read()
 
 
+def hex_file_bytes(path):
+    """The data of an Intel HEX file, from address 0 on."""
+    data = bytearray()
+    with open(path, encoding="ascii") as file:
+        for line in file:
+            record = bytes.fromhex(line.strip()[1:])
+            if record[3] == 0:
+                address = record[1] << 8 | record[2]
+                data[address:address + record[0]] = record[4:4 + record[0]]
+    return bytes(data)
+
+
 def busy(browser):
     return browser.script("return document.getElementById('Board').hasAttribute('aria-busy')")
 
@@ -269,6 +284,22 @@ def check_write(browser, program, boot_loader, work, check, screenshot_dir):
         browser.element("Board").screenshot(os.path.join(screenshot_dir, "screenshot-board.png"))
     check(eeprom[:8] == INITIAL, f"the EEPROM at 0 to 7: {eeprom[:8].hex()}")
     check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
+    check_backup(browser, check, PATTERN)
+
+
+def check_backup(browser, check, held):
+    """After a write, what the EEPROM held before it is offered as a download."""
+    name = browser.script("const link = document.querySelector('#BoardResult a[download]');"
+                          "return link && link.download")
+    check(name is not None and re.fullmatch(
+        r"vardel-backup-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.eep", name),
+        f"the backup's name: {name!r}")
+    if name is None:
+        return
+    browser.driver.find_element(By.CSS_SELECTOR, "#BoardResult a[download]").click()
+    path = browser.downloaded(name)
+    check(path is not None and hex_file_bytes(path) == held,
+          "the backup holds what the EEPROM held before the write")
 
 
 def check_read(browser, program, boot_loader, work, check):
@@ -376,10 +407,12 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
           "the buttons after no port was chosen")
 
     # The choices are remembered; nothing of the form is.
+    click(browser, "BoardTrust")
     browser.open(page_name)
-    choices = browser.script("return ['BoardProgrammer', 'BoardPart', 'BoardBaud'].map("
-                             "(id) => document.getElementById(id).value)")
-    check(choices == ["arduino", "m328p", "57600"], f"the choices after a reload: {choices}")
+    choices = browser.script("return [...['BoardProgrammer', 'BoardPart', 'BoardBaud'].map("
+                             "(id) => document.getElementById(id).value),"
+                             "document.getElementById('BoardTrust').checked]")
+    check(choices == ["arduino", "m328p", "57600", True], f"the choices after a reload: {choices}")
     check(browser.element("Edit1").get_attribute("value") == "0", "the form was kept")
 
 
@@ -428,3 +461,7 @@ def check_without_serial(browser, page_name, check):
                 "--y-mode 'half step' --y-revolutions 0 --y-angle 360 --y-acceleration 100 "
                 "--programmer stk500v2 --port PORT --part m2560 --baud 115200")
     check(command == expected, f"the command line: {command!r}")
+    click(browser, "BoardTrust")
+    command = browser.element("BoardCommand").text
+    check(command == expected + " --boot-loader-writes-eeprom",
+          f"the command line for a boot loader said to write EEPROM: {command!r}")
