@@ -391,6 +391,9 @@ function startBoardSection(core, form) {
                 await line.finish();
             }
         }
+        if (!progress.hasAttribute("value")) {
+            progress.value = 0; // the job ended with a run that draws no bar
+        }
         const backup = job.before() ? [backupLink(job.before())] : [];
         if (!outcome.ok) {
             return [form.refusal(outcome.message), ...backup];
