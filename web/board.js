@@ -334,9 +334,13 @@ function startBoardSection(core, form) {
         }
     };
 
-    // What went wrong in a run of the job: a crash and a port that went away are the page's own
-    // to name; anything else the job names, in the command line's words.
+    // What went wrong in a run of the job: a crash and a port that went away before avrdude
+    // ended well are the page's own to name; anything else the job names, in the command line's
+    // words.
     const pageFailure = (ending, line, watch, writing, step) => {
+        if (ending.code === 0) {
+            return null;
+        }
         const cause = ending.crash ? `avrdude crashed inside the page (${ending.crash})`
             : line.lost ? "the chosen port was lost during the run (unplugged?): " +
                 errorText(line.lost).replace(/\.$/, "")
