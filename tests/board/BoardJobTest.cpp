@@ -175,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenCase{"ImageNotHeld", Eeprom16("01019001909B9B813B424950575E656C7A"),
                     "the board holds 01 01 90 01 90 9B 9B 81 at addresses 0 to 7 after the write, "
                     "not the 01 01 90 01 90 9B 9B 80 written"},
+        // What the board holds instead need not be a configuration.
+        WrittenCase{"NoConfigurationHeld", Eeprom16("5B019001909B9B803B424950575E656C21"),
+                    "the board holds 5B 01 90 01 90 9B 9B 80 at addresses 0 to 7 after the write, "
+                    "not the 01 01 90 01 90 9B 9B 80 written"},
         WrittenCase{"OneMoreByteChanged", Eeprom16("01019001909B9B80FF424950575E656CB7"),
                     "the write changed EEPROM address 8 as well, which it must leave as they "
                     "were: the board holds other bytes there than before the write"},
