@@ -289,6 +289,7 @@ def check_write(browser, program, boot_loader, work, check, screenshot_dir):
     port chooser is held open meanwhile, and both buttons clicked again: one run, one request."""
     browser.script("window.__serial.holdRequest = true")
     with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        started = time.monotonic()
         browser.element("BoardWrite").click()
         browser.wait_for(lambda: busy(browser), 10)
         click(browser, "BoardWrite")
@@ -298,6 +299,8 @@ def check_write(browser, program, boot_loader, work, check, screenshot_dir):
         eeprom = board.stop()
     state = section(browser)
     check(ended is not None, "the write did not end")
+    if ended is not None:
+        print(f"a write, the boot loader asked first, took {ended - started:.1f} s")
     check(state["result"].startswith("The board now holds") and
           "01 01 90 01 90 9B 9B 80" in state["result"], f"after the write: {state['result']!r}")
     check(state["progress"] == 1, f"the progress after the write: {state['progress']}")
@@ -336,10 +339,11 @@ def check_read(browser, program, boot_loader, work, check):
                    "                             message: 'A framing error occurred.'}")
     with SimulatedBoard(program, boot_loader, work,
                         bytes.fromhex("01320001909B9B86") + PATTERN[8:]) as board:
-        click(browser, "BoardRead")
-        bridge(browser, board.fd)
+        took = timed_run(browser, "BoardRead", board.fd)
         eeprom = board.stop()
     state = section(browser)
+    if took is not None:
+        print(f"a read, the boot loader asked first, took {took:.1f} s")
     check(browser.script("return window.__serial.failAfter") is None,
           "the read ended before the framing error")
     check(state["result"].startswith("The board holds") and "12800 steps" in state["result"] and
@@ -404,12 +408,40 @@ def check_faults(browser, program, boot_loader, work, check):
           f"the port after a crash: {state}")
 
 
+def check_optiboot(browser, program, work, check):
+    """Optiboot 4.4, which takes EEPROM pages for flash pages: the write and the read are refused
+    before either touches a memory, also when the boot loader is said to write EEPROM. It talks
+    at 115200 baud."""
+    choose(browser, BoardBaud="115200")
+    for button, trusted in (("BoardWrite", False), ("BoardRead", False), ("BoardWrite", True)):
+        browser.script("const e = document.getElementById('BoardTrust'); e.checked = arguments[0];"
+                       "e.dispatchEvent(new Event('change'));", trusted)
+        with SimulatedBoard(program, SimulatedBoard.optiboot(program), work, PATTERN) as board:
+            click(browser, button)
+            bridge(browser, board.fd)
+            eeprom = board.stop()
+        state = section(browser)
+        check(state["progress"] == 0, f"the progress after a refusal: {state['progress']}")
+        what, done = ("write", "written") if button == "BoardWrite" else ("read", "read")
+        refused = (f"the boot loader on the chosen port is Optiboot 4.4 (hardware version 3, "
+                   f"firmware version 4.4), which cannot {what} EEPROM: ")
+        check(state["result"].startswith(refused) and
+              f"Nothing was {done}." in state["result"] and
+              not browser.script("return document.querySelector('#BoardResult a')"),
+              f"Optiboot, {what}{', said to write EEPROM' if trusted else ''}: {state['result']!r}")
+        check(eeprom == PATTERN, f"Optiboot, {what}: the EEPROM changed")
+    browser.script("const e = document.getElementById('BoardTrust'); e.checked = false;"
+                   "e.dispatchEvent(new Event('change'));")
+    choose(browser, BoardBaud="57600")
+
+
 def check_board(browser, page_name, program, boot_loader, work, check, screenshot_dir=None):
     browser.add_startup_script(STAND_IN)
     browser.open(page_name)
     choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
     check_write(browser, program, boot_loader, work, check, screenshot_dir)
     check_read(browser, program, boot_loader, work, check)
+    check_optiboot(browser, program, work, check)
     check_silent_boards(browser, check)
     check_faults(browser, program, boot_loader, work, check)
 
