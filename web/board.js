@@ -1,8 +1,8 @@
 "use strict";
 // The page's board section: writes the form's configuration into the board and reads it back,
 // through the same avrdude as the command line's, compiled to WebAssembly, over a Web Serial port
-// the user chooses for every run. What avrdude is told, what its messages mean and whether the
-// board holds what was written are the core's, as they are vardel-eep's.
+// the user chooses for every click. Which avrdude runs are made, what their messages mean and
+// whether the board holds what was written are the core's board job, as they are vardel-eep's.
 
 const kBoardChoices = ["BoardProgrammer", "BoardPart", "BoardBaud"];
 const kStoredChoice = (id) => "vardel." + id;
@@ -377,12 +377,12 @@ function startBoardSection(core, form) {
 
     // Runs the job's avrdude runs one after the other, each with a fresh avrdude on a line of its
     // own over the one port chosen; resolves with what the section shows.
-    const runJob = async (job, port, file) => {
+    const runJob = async (job, chosen, port, file) => {
         let outcome = {ok: true};
         let step;
         while (outcome.ok && (step = job.next()) !== null) {
             const line = new TSerialLine(port);
-            const watch = new core.AvrdudeRun(choice(), step.bars);
+            const watch = new core.AvrdudeRun(chosen, step.bars);
             try {
                 const ending = await runAvrdude(line, step, watch);
                 const failure = pageFailure(ending, line, watch, file !== "", step);
@@ -408,7 +408,8 @@ function startBoardSection(core, form) {
     };
 
     const run = async (file) => {
-        const made = core.boardJob(choice(), file, trust.checked);
+        const chosen = choice();
+        const made = core.boardJob(chosen, file, trust.checked);
         if (!made.ok) {
             show(form.refusal(made.message));
             return;
@@ -424,7 +425,7 @@ function startBoardSection(core, form) {
             }
             log.textContent = "";
             show(form.heading(file ? "Writing the board …" : "Reading the board …"));
-            show(...await runJob(job, port, file));
+            show(...await runJob(job, chosen, port, file));
         } catch (error) {
             show(form.refusal(`avrdude could not run: ${errorText(error)}`));
         } finally {
