@@ -222,8 +222,8 @@ FIREFOX_PREFERENCES = {
 class FirefoxBrowser(PageBrowser):
     """Debian's Firefox ESR, headless, with a profile of its own, over Marionette. A script for
     every page (add_startup_script) is the content script of a temporary add-on, run in the page's
-    own world before the page's scripts. With system_access, in_chrome() reaches the browser's own
-    window (its prompts)."""
+    own world before the page's scripts (in pages from the server: Firefox runs none in a page
+    from disk). With system_access, in_chrome() reaches the browser's own window (its prompts)."""
 
     engine = "firefox"
 

@@ -3,7 +3,6 @@ its length in decimal, a colon and the text. A command is [0, id, name, paramete
 [1, id, error, result]. The driver here offers the part of Selenium's WebDriver the page's tests
 use, so that they drive Firefox as they drive Chromium.
 """
-import base64
 import json
 import socket
 import time
@@ -79,16 +78,6 @@ class Element:
     def text(self):
         return self.command("WebDriver:GetElementText")
 
-    @property
-    def accessible_name(self):
-        return self.command("WebDriver:GetComputedLabel")
-
-    def send_keys(self, text):
-        self.command("WebDriver:ElementSendKeys", text=text)
-
-    def screenshot(self, path):
-        with open(path, "wb") as out:
-            out.write(base64.b64decode(self.command("WebDriver:TakeScreenshot", full=False)))
 
 
 class Driver:
@@ -129,11 +118,6 @@ class Driver:
         found = self.command("WebDriver:FindElement", {"using": "css selector",
                                                        "value": selector})["value"]
         return Element(self, found[ELEMENT])
-
-    def save_screenshot(self, path):
-        with open(path, "wb") as out:
-            out.write(base64.b64decode(self.command("WebDriver:TakeScreenshot",
-                                                    {"full": False})["value"]))
 
     def install_temporary_addon(self, path):
         return self.command("Addon:Install", {"path": path, "temporary": True})["value"]
