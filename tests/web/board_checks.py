@@ -380,6 +380,8 @@ def check_faults(browser, program, boot_loader, work, check):
     state = section(browser)
     check(took is not None and "does not answer" in state["result"],
           f"a port that takes no bytes: {state['result']!r}")
+    if took is not None:
+        print(f"a port that takes no bytes was given up after {took:.1f} s")
     check(state["afterClose"] == [] and state["closed"] == state["opened"],
           f"the port after a run given up: {state}")
 
@@ -394,6 +396,8 @@ def check_faults(browser, program, boot_loader, work, check):
           "has been lost; the board's EEPROM may hold part of a write.",
           f"a port unplugged during a write: {state['result']!r}")
     check(took is not None and took < 10, f"a port unplugged: given up after {took} s")
+    if took is not None:
+        print(f"a port unplugged during a write was named after {took:.1f} s")
     check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
 
     browser.script("window.__serial.crash = 'armed'")
@@ -404,6 +408,8 @@ def check_faults(browser, program, boot_loader, work, check):
     check(state["result"] == "avrdude crashed inside the page (unreachable).",
           f"avrdude crashed: {state['result']!r}")
     check(took is not None and took < 10, f"avrdude crashed: reported after {took} s")
+    if took is not None:
+        print(f"a crash of avrdude was reported after {took:.1f} s")
     check(state["closed"] == state["opened"] and state["afterClose"] == [],
           f"the port after a crash: {state}")
 
