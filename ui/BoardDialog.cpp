@@ -53,6 +53,7 @@ void AddEntries(QComboBox& list, const std::vector<TAvrdudeEntry>& entries) {
 QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines) {
     auto* text = new QPlainTextEdit(&parent);
     text->setReadOnly(true);
+    text->setTabChangesFocus(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setAccessibleName(name);
     const QFontMetrics metrics(text->font());
