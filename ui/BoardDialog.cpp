@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,9 +27,9 @@ namespace {
 
 constexpr auto kTrustText = "The boot loader &writes EEPROM";
 constexpr int kProgressSteps = 100;
-constexpr int kResultLines = 9;
+constexpr int kResultLines = 11;
 constexpr int kLogLines = 12;
-constexpr int kTextColumns = 64;
+constexpr int kTextColumns = 72;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -49,9 +50,11 @@ void AddEntries(QComboBox& list, const std::vector<TAvrdudeEntry>& entries) {
     }
 }
 
-// A read-only text that can be selected and copied, by mouse and keyboard, sized for `lines`.
+// A read-only text that can be selected and copied, by mouse and keyboard, sized for `lines`. Its
+// font is of fixed pitch: what the board holds and avrdude's progress bars are written in columns.
 QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines) {
     auto* text = new QPlainTextEdit(&parent);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setReadOnly(true);
     text->setTabChangesFocus(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

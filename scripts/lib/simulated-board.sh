@@ -3,6 +3,12 @@
 #                               starts a board with the EEPROM from EEPROM_IN and points LINK (a
 #                               stable name for the port) at its pseudo-terminal; sets BOARD_PID
 #   stop_simulated_board        ends it, by PID; its EEPROM is then in DUMP_OUT
+#   log_avrdude_runs AVRDUDE LOG
+#                               exports VARDEL_AVRDUDE as a script beside LOG that runs AVRDUDE
+#                               and adds a line to LOG for each run that ended: "STATUS ARGUMENTS"
+#   wait_for_board_runs LOG PORT N
+#                               waits until N runs at PORT have ended, and a moment more for the
+#                               window to take the end (a job asks the boot loader, then runs)
 start_simulated_board() {
     local binary=$1 boot_loader=$2 eeprom=$3 dump=$4 link=$5 said pty
     said=$(mktemp)
@@ -20,4 +26,30 @@ stop_simulated_board() {
     kill -TERM "$BOARD_PID" 2>/dev/null || true
     wait "$BOARD_PID" 2>/dev/null || true
     BOARD_PID=""
+}
+
+log_avrdude_runs() {
+    local avrdude=$1 log=$2
+    cat >"$log.avrdude" <<SCRIPT
+#!/bin/sh
+"$avrdude" "\$@"
+status=\$?
+echo "\$status \$*" >>"$log"
+exit \$status
+SCRIPT
+    chmod +x "$log.avrdude"
+    export VARDEL_AVRDUDE=$log.avrdude
+}
+
+wait_for_board_runs() {
+    local log=$1 port=$2 count=$3
+    for _ in $(seq 600); do
+        if [[ $(grep -c -F -e " -P $port " "$log" 2>/dev/null) -ge $count ]]; then
+            sleep 1
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "not $count avrdude runs at $port: $(cat "$log" 2>/dev/null)" >&2
+    return 1
 }

@@ -18,25 +18,9 @@ start_private_display 96 "$WORK"
 # The choices and the backups go to folders of this test's own; avrdude is reached through a
 # script that notes each run with its exit code.
 export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state
-cat >"$WORK/avrdude" <<SCRIPT
-#!/bin/sh
-"$avrdude" "\$@"
-status=\$?
-echo "\$status \$*" >>"$WORK/avrdude.runs"
-exit \$status
-SCRIPT
-chmod +x "$WORK/avrdude"
-export VARDEL_AVRDUDE=$WORK/avrdude
+log_avrdude_runs "$avrdude" "$WORK/avrdude.runs"
 board_runs() { grep -F -e " -P $WORK/port " "$WORK/avrdude.runs" 2>/dev/null || true; }
-# Waits until $1 runs at the board have ended (a job's question to the boot loader and its
-# access), and a moment more for the dialog to take the job's end.
-wait_for_runs() {
-    for _ in $(seq 600); do
-        if [[ $(board_runs | wc -l) -ge $1 ]]; then sleep 1; return 0; fi
-        sleep 0.1
-    done
-    fail "not $1 avrdude runs at the board: $(cat "$WORK/avrdude.runs" 2>/dev/null)"
-}
+wait_for_runs() { wait_for_board_runs "$WORK/avrdude.runs" "$WORK/port" "$1" || fail "no end"; }
 
 # An EEPROM as a firmware left it: byte i is i * 7 + 3.
 python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + 3) % 256 for i in range(1024)))' \
