@@ -135,6 +135,8 @@ private slots:
     void choicesAreKeptForTheNextStart();
     void portsFoundAreListedByName();
     void controlsAreNamedInFocusOrder();
+    void withoutAvrdudeTheDialogSaysWhatToInstall_data();
+    void withoutAvrdudeTheDialogSaysWhatToInstall();
     void menuEntryChoosesTheDefaultButton_data();
     void menuEntryChoosesTheDefaultButton();
 
@@ -504,6 +506,36 @@ void BoardDialogTest::controlsAreNamedInFocusOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, expected);
+}
+
+void BoardDialogTest::withoutAvrdudeTheDialogSaysWhatToInstall_data() {
+    QTest::addColumn<QByteArray>("named"); // VARDEL_AVRDUDE, or empty for none
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("said"); // the start of what the dialog says
+    QTest::newRow("none on PATH") << QByteArray() << QByteArray("/nonexistent")
+                                  << "avrdude, the programmer software that writes the board, "
+                                     "was not found beside this program";
+    QTest::newRow("named but not there")
+        << QByteArray("/nonexistent/avrdude") << qgetenv("PATH")
+        << "/nonexistent/avrdude cannot be started: No such file or directory.";
+}
+
+void BoardDialogTest::withoutAvrdudeTheDialogSaysWhatToInstall() {
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, said);
+    const QByteArray avrdude = qgetenv("VARDEL_AVRDUDE");
+    const QByteArray searched = qgetenv("PATH");
+    qputenv("VARDEL_AVRDUDE", named);
+    qputenv("PATH", path);
+    const BoardWindow window;
+    qputenv("VARDEL_AVRDUDE", avrdude);
+    qputenv("PATH", searched);
+    window.Choose("/dev/ttyUSB0");
+    QVERIFY2(window.Result().startsWith(said), qPrintable(window.Result()));
+    QCOMPARE(window.In<QComboBox>("ProgrammerList")->count(), 0);
+    QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
+    QVERIFY(!window.In<QPushButton>("ReadButton")->isEnabled());
 }
 
 void BoardDialogTest::menuEntryChoosesTheDefaultButton_data() {
