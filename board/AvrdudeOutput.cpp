@@ -1,6 +1,7 @@
 #include "AvrdudeOutput.h"
 
 #include "AvrdudeCommand.h"
+#include "UsbProgrammer.h"
 
 #include <algorithm>
 
@@ -21,6 +22,20 @@ std::string Trimmed(std::string_view text) {
 
 bool Contains(std::string_view text, std::string_view words) {
     return text.find(words) != std::string_view::npos;
+}
+
+// Arduino boards answer at one of two rates, by their boot loader: the other one is worth a try.
+std::string BaudHint(const TBoardConnection& connection) {
+    if (connection.Programmer != "arduino") {
+        return {};
+    }
+    if (connection.Baud == 57600) {
+        return " (boards with Optiboot, the Uno's boot loader, answer at 115200 baud)";
+    }
+    if (connection.Baud == 115200) {
+        return " (older boot loaders answer at 57600 baud)";
+    }
+    return " (an Arduino's boot loader answers at 57600 baud, or at 115200 for Optiboot)";
 }
 
 } // namespace
@@ -138,9 +153,13 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                   " stopped answering half-way; its EEPROM may hold part of a write"
             : "the board on " + port + " does not answer (" + ConnectionText(connection) +
                   "): check that it is plugged in and powered, and the port, the programmer "
-                  "and the baud rate";
+                  "and the baud rate" +
+                  BaudHint(connection);
     if (!exitCode) {
         return silent;
+    }
+    if (auto usb = UsbProgrammerNotFound(connection, text_, host_)) {
+        return *usb;
     }
     if (Contains(text_, "cannot find programmer id")) {
         return "avrdude knows no programmer \"" + connection.Programmer +

@@ -125,7 +125,17 @@ TEepromReads SplitEepromReads(std::string_view output) {
 TConfigImage CheckWrittenEeprom(const TEepromReads& reads, const TConfigImage& written) {
     const THexMemory before = Read(reads.Before, "before the write");
     const THexMemory after = Read(reads.After, "back");
-    const TConfigImage held = BoardImage(reads.After);
+    // The bytes as they are, before they are read as a configuration: what the board holds
+    // instead of the image need not be one.
+    TConfigImage held{};
+    for (std::uint32_t address = 0; address < held.size(); ++address) {
+        const auto byte = after.Bytes.find(address);
+        if (byte == after.Bytes.end()) {
+            throw EBoardError("the board's EEPROM, as read back, has no byte at address " +
+                              std::to_string(address));
+        }
+        held[address] = byte->second.Value;
+    }
     CheckReadBack(written, held);
     if (const auto changed = ChangedAddresses(before, after); !changed.empty()) {
         throw EBoardError("the write changed EEPROM " + ChangedText(changed) +

@@ -157,11 +157,9 @@ val BoardJob(const val& choice, const std::string& file, bool bootLoaderWritesEe
 // read): the image as the file viewer shows one, or {ok: false, message}.
 val BoardHolds(const std::string& readBack, const std::string& written) {
     try {
-        const TConfigImage held = BoardImage(readBack);
-        if (!written.empty()) {
-            CheckReadBack(ReadConfigImage(written), held);
-        }
-        return ShownImage(held);
+        return ShownImage(written.empty() ? BoardImage(readBack)
+                                          : CheckWrittenEeprom(SplitEepromReads(readBack),
+                                                               ReadConfigImage(written)));
     } catch (const Exception& error) {
         return Outcome(false, "message", ShownErrorText(error.Message()));
     }

@@ -1,11 +1,14 @@
 # The Windows zip: Vardel.exe, vardel-eep.exe, a short text for Windows users, and avrdude.exe
-# with its avrdude.conf beside them, its licence and its source in avrdude-source\ (all programs
-# are linked statically).
+# with its avrdude.conf beside them; the licences and the source of avrdude and of the USB
+# libraries in it in avrdude-source\, libusb-1.0-source\ and hidapi-source\ (all programs are
+# linked statically).
 include(${PROJECT_SOURCE_DIR}/cmake/AvrdudeForWindows.cmake)
 install(FILES windows/README.txt DESTINATION .)
 install(PROGRAMS ${VARDEL_AVRDUDE_EXE} DESTINATION .)
 install(FILES ${VARDEL_AVRDUDE_CONF} DESTINATION .)
-install(FILES ${VARDEL_AVRDUDE_LICENCE} ${VARDEL_AVRDUDE_SOURCE_FILES} DESTINATION avrdude-source)
+foreach(package ${VARDEL_BUNDLED_SOURCES})
+    install(FILES ${VARDEL_SOURCE_FILES_${package}} DESTINATION ${package}-source)
+endforeach()
 
 # The MSI, made by wixl from Vardel.wxs in a folder of the files it packs; the programs are
 # stripped, as in the zip.
@@ -14,8 +17,16 @@ set(VARDEL_MSI_STAGE ${PROJECT_BINARY_DIR}/msi-files)
 set(VARDEL_MSI ${PROJECT_BINARY_DIR}/Vardel-${PROJECT_VERSION}-win64.msi)
 set(VARDEL_WXS ${CMAKE_CURRENT_SOURCE_DIR}/windows/Vardel.wxs)
 file(MAKE_DIRECTORY ${VARDEL_MSI_STAGE})
-get_filename_component(avrdude_dsc "${VARDEL_AVRDUDE_DSC}" NAME)
-get_filename_component(avrdude_tarball "${VARDEL_AVRDUDE_TARBALL}" NAME)
+# Each source folder, and the names of the .dsc and tarball in it for Vardel.wxs.
+set(stage_sources)
+set(wixl_names)
+foreach(package ${VARDEL_BUNDLED_SOURCES})
+    set(folder ${VARDEL_MSI_STAGE}/${package}-source)
+    list(APPEND stage_sources
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND ${CMAKE_COMMAND} -E copy ${VARDEL_SOURCE_FILES_${package}} ${folder})
+    list(APPEND wixl_names ${VARDEL_WIXL_NAMES_${package}})
+endforeach()
 add_custom_command(
     OUTPUT ${VARDEL_MSI}
     COMMAND ${CMAKE_STRIP} -o ${VARDEL_MSI_STAGE}/Vardel.exe $<TARGET_FILE:Vardel>
@@ -24,11 +35,9 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt
             ${CMAKE_CURRENT_SOURCE_DIR}/windows/vardel.ico ${VARDEL_AVRDUDE_CONF}
             ${VARDEL_MSI_STAGE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VARDEL_MSI_STAGE}/avrdude-source
-    COMMAND ${CMAKE_COMMAND} -E copy ${VARDEL_AVRDUDE_LICENCE} ${VARDEL_AVRDUDE_SOURCE_FILES}
-            ${VARDEL_MSI_STAGE}/avrdude-source
-    COMMAND ${VARDEL_WIXL} -a x64 -D Version=${PROJECT_VERSION} -D AvrdudeDsc=${avrdude_dsc}
-            -D AvrdudeTarball=${avrdude_tarball} -o ${VARDEL_MSI} ${VARDEL_WXS}
+    ${stage_sources}
+    COMMAND ${VARDEL_WIXL} -a x64 -D Version=${PROJECT_VERSION} ${wixl_names} -o ${VARDEL_MSI}
+            ${VARDEL_WXS}
     WORKING_DIRECTORY ${VARDEL_MSI_STAGE}
     DEPENDS Vardel vardel-eep avrdude_windows ${VARDEL_WXS} windows/README.txt
             windows/vardel.ico

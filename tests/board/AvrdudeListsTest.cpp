@@ -41,6 +41,7 @@ TEST(AvrdudeLists, SerialProgrammersComeFirstInAvrdudesOrder) {
     EXPECT_EQ(serial, (std::vector<std::string>{"wiring", "arduino", "arduino_too"}));
     const auto ordered = SerialFirst(AvrdudeEntries(kProgrammers), serial);
     std::vector<std::string> ids;
+    ids.reserve(ordered.size());
     for (const auto& entry : ordered) {
         ids.push_back(entry.Id);
     }

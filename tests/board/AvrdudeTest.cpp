@@ -182,7 +182,8 @@ TEST_P(AvrdudeFailure, IsSaidInTheUsersTerms) {
 
 constexpr auto kNoAnswer =
     "the board on /dev/ttyUSB0 does not answer (arduino on /dev/ttyUSB0, part m328p, 57600 baud): "
-    "check that it is plugged in and powered, and the port, the programmer and the baud rate";
+    "check that it is plugged in and powered, and the port, the programmer and the baud rate "
+    "(boards with Optiboot, the Uno's boot loader, answer at 115200 baud)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AvrdudeFailure,
@@ -194,6 +195,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "avrdude error: unable to open programmer arduino on port /dev/pts/1\n",
                     1, kNoAnswer},
         FailureCase{"EndedBeforeAnAnswer", "", std::nullopt, kNoAnswer},
+        // An Arduino's boot loader answers at one of two rates: the other one is named.
+        FailureCase{"SilentAt115200",
+                    "",
+                    std::nullopt,
+                    "the board on COM5 does not answer (arduino on COM5, part m328p, 115200 "
+                    "baud): check that it is plugged in and powered, and the port, the programmer "
+                    "and the baud rate (older boot loaders answer at 57600 baud)",
+                    {"arduino", "COM5", "m328p", 115200}},
+        FailureCase{"SilentAtItsOwnRate",
+                    "",
+                    std::nullopt,
+                    "the board on COM5 does not answer (arduino on COM5, part m328p): check that "
+                    "it is plugged in and powered, and the port, the programmer and the baud rate "
+                    "(an Arduino's boot loader answers at 57600 baud, or at 115200 for Optiboot)",
+                    {"arduino", "COM5", "m328p", std::nullopt}},
+        FailureCase{"SilentIspProgrammer",
+                    "",
+                    std::nullopt,
+                    "the board on COM5 does not answer (stk500v2 on COM5, part m328p): check that "
+                    "it is plugged in and powered, and the port, the programmer and the baud rate",
+                    {"stk500v2", "COM5", "m328p", std::nullopt}},
         FailureCase{"EndedAfterTheAnswer",
                     "avrdude: device signature = 0x1e950f (probably m328p)\n", std::nullopt,
                     "the board on /dev/ttyUSB0 stopped answering half-way; its EEPROM may hold "

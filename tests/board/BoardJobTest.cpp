@@ -64,6 +64,13 @@ constexpr auto kIspAdvice =
     "--programmer stk500v1 --baud 19200), or put a boot loader on the board that reads and "
     "writes EEPROM.";
 
+constexpr auto kOptibootRefusal =
+    "the boot loader on /dev/ttyUSB0 is Optiboot 4.4 (hardware version 3, firmware version 4.4), "
+    "which cannot write EEPROM: it would write the configuration into flash, over the "
+    "controller's firmware. Nothing was written. Program the EEPROM through an ISP programmer "
+    "(--programmer usbasp, or a second Arduino as ISP with --programmer stk500v1 --baud 19200), "
+    "or put a boot loader on the board that reads and writes EEPROM.";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, BootLoader,
     testing::Values(
@@ -71,12 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         BootLoaderCase{"ArduinoIspWrites", Versions(2, "1.18"), TBoardAccess::Write, false, ""},
         BootLoaderCase{"AtmegaBootReads", Versions(2, "1.16"), TBoardAccess::Read, false, ""},
         BootLoaderCase{"OptibootWouldWriteIntoFlash", Versions(3, "4.4"), TBoardAccess::Write,
-                       false,
-                       "the boot loader on /dev/ttyUSB0 is Optiboot 4.4 (hardware version 3, "
-                       "firmware version 4.4), which cannot write EEPROM: it would write the "
-                       "configuration into flash, over the controller's firmware. Nothing was "
-                       "written. Program" +
-                           std::string(kIspAdvice)},
+                       false, kOptibootRefusal},
         BootLoaderCase{"OptibootWouldSendFlash", Versions(3, "4.3"), TBoardAccess::Read, false,
                        "the boot loader on /dev/ttyUSB0 is Optiboot 4.3 (hardware version 3, "
                        "firmware version 4.3), which cannot read EEPROM: it sends flash for "
@@ -84,12 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string(kIspAdvice)},
         // What is known to write into flash stays refused, whatever the user says.
         BootLoaderCase{"OptibootTrustedIsRefusedStill", Versions(3, "4.4"), TBoardAccess::Write,
-                       true,
-                       "the boot loader on /dev/ttyUSB0 is Optiboot 4.4 (hardware version 3, "
-                       "firmware version 4.4), which cannot write EEPROM: it would write the "
-                       "configuration into flash, over the controller's firmware. Nothing was "
-                       "written. Program" +
-                           std::string(kIspAdvice)},
+                       true, kOptibootRefusal},
         BootLoaderCase{"AnotherVersionIsRefused", Versions(3, "8.0"), TBoardAccess::Write, false,
                        "the boot loader on /dev/ttyUSB0 answers with hardware version 3, "
                        "firmware version 8.0, which is not known to write EEPROM: some boot "
@@ -177,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenCase{"Written", WrittenRead(), ""},
         WrittenCase{"ImageNotHeld", Eeprom16("01019001909B9B813B424950575E656C7A"),
                     "the board holds 01 01 90 01 90 9B 9B 81 at addresses 0 to 7 after the write, "
+                    "not the 01 01 90 01 90 9B 9B 80 written"},
+        // What the board holds instead need not be a configuration.
+        WrittenCase{"NoConfigurationHeld", Eeprom16("5B019001909B9B803B424950575E656C21"),
+                    "the board holds 5B 01 90 01 90 9B 9B 80 at addresses 0 to 7 after the write, "
                     "not the 01 01 90 01 90 9B 9B 80 written"},
         WrittenCase{"OneMoreByteChanged", Eeprom16("01019001909B9B80FF424950575E656CB7"),
                     "the write changed EEPROM address 8 as well, which it must leave as they "

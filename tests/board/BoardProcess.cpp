@@ -1,5 +1,9 @@
 #include "BoardProcess.h"
 
+#include "Firmware.h"
+
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -27,6 +31,36 @@ void WriteBinary(const fs::path& path, const BoardProcess::Eeprom& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::uint8_t> ReadBinary(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where the flash below the boot loader differs from the firmware, in words; empty when it does
+// not.
+std::string FlashChanges(const std::vector<std::uint8_t>& flash) {
+    std::vector<std::uint8_t> firmware = SimulatedFirmware();
+    if (flash.size() < firmware.size()) {
+        return "the board left no flash dump";
+    }
+    firmware.resize(flash.size(), 0xFF);
+    std::size_t changed = 0;
+    std::size_t first = flash.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < flash.size(); ++i) {
+        if (flash[i] != firmware[i]) {
+            ++changed;
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (changed == 0) {
+        return "";
+    }
+    return "the flash below the boot loader changed: " + std::to_string(changed) +
+           " bytes between address " + std::to_string(first) + " and " + std::to_string(last);
+}
+
 } // namespace
 
 BoardProcess::Eeprom PatternEeprom() {
@@ -37,16 +71,26 @@ BoardProcess::Eeprom PatternEeprom() {
     return pattern;
 }
 
-BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom)
-    : dump_(workDirectory / "eeprom-after.bin") {
+BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom,
+                           TBootLoader bootLoader)
+    : bootLoader_(bootLoader)
+    , dump_(workDirectory / "eeprom-after.bin")
+    , flashDump_(workDirectory / "flash-after.bin") {
     const fs::path before = workDirectory / "eeprom-before.bin";
     WriteBinary(before, eeprom);
     std::array<int, 2> output{-1, -1};
     if (::pipe2(output.data(), O_CLOEXEC) != 0) {
         throw std::runtime_error("no pipe for the board");
     }
-    std::vector<std::string> words{VARDEL_SIMULATED_BOARD, VARDEL_BOOT_LOADER, "--eeprom",
-                                   before.string(),        "--dump",           dump_.string()};
+    std::vector<std::string> words{VARDEL_SIMULATED_BOARD,
+                                   bootLoader == TBootLoader::Optiboot ? VARDEL_OPTIBOOT
+                                                                       : VARDEL_BOOT_LOADER,
+                                   "--eeprom",
+                                   before.string(),
+                                   "--dump",
+                                   dump_.string(),
+                                   "--flash-dump",
+                                   flashDump_.string()};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (auto& word : words) {
@@ -73,7 +117,7 @@ BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom)
         if (::poll(&ready, 1, kStartMilliseconds) <= 0 ||
             (got = ::read(output[0], buffer.data(), buffer.size())) <= 0) {
             ::close(output[0]);
-            Stop();
+            End();
             throw std::runtime_error("the simulated board named no port: " + said);
         }
         said.append(buffer.data(), static_cast<std::size_t>(got));
@@ -85,10 +129,20 @@ BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom)
 
 BoardProcess::~BoardProcess() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        End();
     }
+}
+
+void BoardProcess::End() {
+    ::kill(pid_, SIGTERM);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    EXPECT_EQ(FlashChanges(ReadBinary(flashDump_)), "");
+}
+
+std::string BoardProcess::Baud() const {
+    return bootLoader_ == TBootLoader::Optiboot ? "115200" : "57600";
 }
 
 BoardProcess::Eeprom BoardProcess::Stop() {
@@ -96,14 +150,8 @@ BoardProcess::Eeprom BoardProcess::Stop() {
     if (pid_ <= 0) {
         return eeprom;
     }
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    std::ifstream in(dump_, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
+    End();
+    const std::vector<std::uint8_t> bytes = ReadBinary(dump_);
     if (bytes.size() != eeprom.size()) {
         throw std::runtime_error("the simulated board left no EEPROM dump");
     }

@@ -1,5 +1,6 @@
-// vardel-eep write and read against a real boot loader in a simulated board, through Debian's
-// avrdude: what the board holds afterwards, byte for byte, and every way a write or read fails.
+// vardel-eep write and read against real boot loaders in a simulated board, through Debian's
+// avrdude: what the board holds afterwards, byte for byte (its EEPROM, and its flash below the
+// boot loader, which the board process checks itself), and every way a write or read fails.
 #include "BoardProcess.h"
 #include "ProgramRun.h"
 #include "Stk500Target.h"
@@ -9,8 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <pty.h>
 #include <string>
 #include <unistd.h>
@@ -19,8 +26,11 @@
 namespace vardel {
 namespace {
 
+namespace fs = std::filesystem;
+
 using test::BoardProcess;
 using test::ProgramResult;
+using TBootLoader = BoardProcess::TBootLoader;
 
 constexpr auto kInitialShown = "driver:      \"bipolar    [L298]\" (code 0)\n"
                                "homing:      \"simultaneous\" (code 0)\n"
@@ -29,8 +39,13 @@ constexpr auto kInitialShown = "driver:      \"bipolar    [L298]\" (code 0)\n"
                                "Y-Axis:      400 steps, acceleration 100\n"
                                "bytes:       01019001909B9B80\n";
 
-std::vector<std::string> Connection(const std::string& port, const std::string& part = "m328p") {
-    return {"--programmer", "arduino", "--port", port, "--part", part, "--baud", "57600"};
+std::vector<std::string> Connection(const std::string& port, const std::string& part = "m328p",
+                                    const std::string& baud = "57600") {
+    return {"--programmer", "arduino", "--port", port, "--part", part, "--baud", baud};
+}
+
+std::vector<std::string> Connection(const BoardProcess& board) {
+    return Connection(board.Port(), "m328p", board.Baud());
 }
 
 ProgramResult Tool(const std::vector<std::string>& arguments,
@@ -53,10 +68,89 @@ BoardProcess::Eeprom Written(BoardProcess::Eeprom eeprom, const std::vector<std:
     return eeprom;
 }
 
+// The pattern with the initial settings at 0 to 7: what a board configured once holds.
+BoardProcess::Eeprom ConfiguredEeprom() {
+    return Written(test::PatternEeprom(), {0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80});
+}
+
+// An environment variable set for as long as it lives, then as it was.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(std::string name, const std::optional<std::string>& value)
+        : name_(std::move(name)) {
+        if (const char* before = std::getenv(name_.c_str())) { // NOLINT(concurrency-mt-unsafe)
+            before_ = before;
+        }
+        Set(value);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+    EnvironmentVariable(EnvironmentVariable&&) = delete;
+    EnvironmentVariable& operator=(EnvironmentVariable&&) = delete;
+    ~EnvironmentVariable() { Set(before_); }
+
+private:
+    void Set(const std::optional<std::string>& value) const {
+        if (value) {
+            ::setenv(name_.c_str(), value->c_str(), 1); // NOLINT(concurrency-mt-unsafe)
+        } else {
+            ::unsetenv(name_.c_str()); // NOLINT(concurrency-mt-unsafe)
+        }
+    }
+
+    std::string name_;
+    std::optional<std::string> before_;
+};
+
+// The path a write names for its backup, from its standard error; empty when it names none.
+fs::path BackupNamed(const std::string& err) {
+    const std::string said =
+        "vardel-eep: the board's EEPROM as it was before the write is kept in ";
+    const auto start = err.find(said);
+    if (start == std::string::npos) {
+        return {};
+    }
+    std::string path = err.substr(start + said.size());
+    path = path.substr(0, path.find('\n'));
+    if (!path.empty() && path.back() == '.') { // the end of the sentence
+        path.pop_back();
+    }
+    return path;
+}
+
+// The bytes an Intel HEX file holds from its lowest address on, as a real loader reads them.
+std::vector<std::uint8_t> HexBytes(const fs::path& file) {
+    const fs::path binary = fs::path(file).replace_extension(".bin");
+    const auto converted =
+        test::RunProgram({VARDEL_OBJCOPY, "-I", "ihex", "-O", "binary", file, binary});
+    EXPECT_EQ(converted.exitCode, 0) << converted.err;
+    const std::string bytes = test::ReadFile(binary);
+    fs::remove(binary);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::uint8_t> Bytes(const BoardProcess::Eeprom& eeprom) {
+    return {eeprom.begin(), eeprom.end()};
+}
+
+std::vector<fs::path> FilesIn(const fs::path& directory) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(directory)) {
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every run of the tool keeps its backups in the test's own state folder, never the user's.
 class Board : public testing::Test {
 protected:
     test::TempDir dir;
     test::WorkingDirectory cwd{dir.Path()};
+    EnvironmentVariable state{"XDG_STATE_HOME", (dir.Path() / "state").string()};
+    const fs::path backups = dir.Path() / "state" / "vardel" / "backups";
 };
 
 TEST_F(Board, WriteFromSettingsChangesAddressesZeroToSevenOnly) {
@@ -88,12 +182,96 @@ TEST_F(Board, WriteFromAFileOfTheUser) {
 }
 
 TEST_F(Board, ReadShowsWhatTheBoardHolds) {
-    BoardProcess board(dir.Path(), Written(test::PatternEeprom(),
-                                           {0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80}));
+    BoardProcess board(dir.Path(), ConfiguredEeprom());
     const auto read = Tool(Joined({"read"}, Connection(board.Port())));
     EXPECT_EQ(read.exitCode, 0) << read.err;
     EXPECT_EQ(read.out, kInitialShown);
+    EXPECT_EQ(board.Stop(), ConfiguredEeprom());
+    EXPECT_TRUE(FilesIn(backups).empty()) << "a read keeps no backup";
 }
+
+// Every write keeps what the whole EEPROM held before it, as Intel HEX, and says where; `show`
+// reads it and a write of it puts the configuration back (the rest was never changed).
+TEST_F(Board, WriteKeepsTheEepromAsItWasAndItsBackupPutsItBack) {
+    BoardProcess board(dir.Path(), ConfiguredEeprom());
+    const auto written = Tool(Joined({"write", "--x-mode", "1/16"}, Connection(board)));
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    const fs::path backup = BackupNamed(written.err);
+    ASSERT_FALSE(backup.empty()) << written.err;
+    EXPECT_EQ(FilesIn(backups), std::vector<fs::path>{backup});
+    EXPECT_EQ(HexBytes(backup), Bytes(ConfiguredEeprom()));
+    const auto shown = Tool({"show", backup.string()});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out, kInitialShown);
+
+    const auto restored = Tool(Joined({"write", backup.string()}, Connection(board)));
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(restored.out, kInitialShown);
+    EXPECT_EQ(board.Stop(), ConfiguredEeprom());
+    // The restoring write kept a backup of its own: the board as the first write left it.
+    const auto kept = FilesIn(backups);
+    ASSERT_EQ(kept.size(), 2U);
+    const fs::path second = BackupNamed(restored.err);
+    EXPECT_NE(second, backup);
+    EXPECT_EQ(HexBytes(second),
+              Bytes(Written(ConfiguredEeprom(), {0x01, 0x0C, 0x80, 0x01, 0x90, 0x9B, 0x9B, 0x80})));
+}
+
+TEST_F(Board, BackupWhereTheUserSays) {
+    BoardProcess board(dir.Path(), test::PatternEeprom());
+    const fs::path mine = dir.Path() / "before-the-write.hex";
+    const auto written = Tool(Joined({"write", "--backup", mine.string()}, Connection(board)));
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(BackupNamed(written.err), mine) << written.err;
+    EXPECT_EQ(HexBytes(mine), Bytes(test::PatternEeprom()));
+    EXPECT_TRUE(FilesIn(backups).empty());
+    EXPECT_EQ(board.Stop(),
+              Written(test::PatternEeprom(), {0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80}));
+}
+
+TEST_F(Board, BackupInTheHomeWithoutAStateFolderSet) {
+    const EnvironmentVariable unset("XDG_STATE_HOME", std::nullopt);
+    const EnvironmentVariable home("HOME", (dir.Path() / "home").string());
+    BoardProcess board(dir.Path(), test::PatternEeprom());
+    const auto written = Tool(Joined({"write"}, Connection(board)));
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    const auto kept = FilesIn(dir.Path() / "home" / ".local" / "state" / "vardel" / "backups");
+    ASSERT_EQ(kept.size(), 1U) << written.err;
+    EXPECT_EQ(BackupNamed(written.err), kept.front());
+    EXPECT_EQ(HexBytes(kept.front()), Bytes(test::PatternEeprom()));
+}
+
+// A backup that cannot be kept stops the write before a byte is written.
+struct BackupFaultCase {
+    const char* name;
+    std::string backup; // DIR stands for the test's directory
+};
+
+class BackupNotKept : public Board, public testing::WithParamInterface<BackupFaultCase> {};
+
+TEST_P(BackupNotKept, StopsTheWrite) {
+    test::WriteFile(dir.Path() / "a-file", "");
+    std::string backup = GetParam().backup;
+    if (backup.starts_with("DIR")) {
+        backup = dir.Path().string() + backup.substr(3);
+    }
+    BoardProcess board(dir.Path(), test::PatternEeprom());
+    const auto result = Tool(Joined({"write", "--backup", backup}, Connection(board)));
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(backup), std::string::npos) << result.err;
+    EXPECT_EQ(BackupNamed(result.err), fs::path()) << result.err;
+    EXPECT_EQ(board.Stop(), test::PatternEeprom());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupNotKept,
+    testing::Values(BackupFaultCase{"FolderMissing", "DIR/no-such-folder/backup.hex"},
+                    BackupFaultCase{"FolderIsAFile", "DIR/a-file/backup.hex"},
+                    // sysfs takes no new files, not even from root
+                    BackupFaultCase{"FolderReadOnly", "/sys/vardel-backup.hex"}),
+    test::CaseName());
 
 // Failures on a working board: each says why, ends with 1 (2 for a usage error), and leaves the
 // EEPROM as it was.
@@ -158,6 +336,57 @@ INSTANTIATE_TEST_SUITE_P(
                     "directory.\n"}),
     test::CaseName());
 
+// Optiboot 4.x takes every EEPROM page for flash: a write would erase and rewrite the firmware's
+// first page, a read would show flash as the configuration. Refused before avrdude is told to touch
+// a memory, even when told that the boot loader writes EEPROM.
+struct OptibootCase {
+    const char* name;
+    std::vector<std::string> arguments; // before the connection
+    std::string refusal;                // what it cannot do
+    std::string nothing;
+};
+
+class OptibootBoard : public Board, public testing::WithParamInterface<OptibootCase> {};
+
+TEST_P(OptibootBoard, IsRefusedAndKeepsItsFirmware) {
+    ASSERT_EQ(Tool({"make", "--homing", "y", "-o", "mine.eep"}).exitCode, 0);
+    BoardProcess board(dir.Path(), ConfiguredEeprom(), TBootLoader::Optiboot);
+    const auto result = Tool(Joined(GetParam().arguments, Connection(board)));
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("vardel-eep: the boot loader on " + board.Port() +
+                              " is Optiboot 4.4 (hardware version 3, firmware version 4.4), "
+                              "which cannot " +
+                              GetParam().refusal),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(GetParam().nothing), std::string::npos) << result.err;
+    EXPECT_EQ(board.Stop(), ConfiguredEeprom());
+    EXPECT_TRUE(FilesIn(backups).empty()) << "a backup of what was never read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OptibootBoard,
+                         testing::Values(OptibootCase{"WriteFromSettings",
+                                                      {"write", "--x-mode", "1/16"},
+                                                      "write EEPROM",
+                                                      "Nothing was written."},
+                                         OptibootCase{"WriteFromAFile",
+                                                      {"write", "mine.eep"},
+                                                      "write EEPROM",
+                                                      "Nothing was written."},
+                                         OptibootCase{"WriteSaidToWriteEeprom",
+                                                      {"write", "--boot-loader-writes-eeprom"},
+                                                      "write EEPROM",
+                                                      "Nothing was written."},
+                                         OptibootCase{
+                                             "Read", {"read"}, "read EEPROM", "Nothing was read."},
+                                         OptibootCase{"ReadSaidToReadEeprom",
+                                                      {"read", "--boot-loader-writes-eeprom"},
+                                                      "read EEPROM",
+                                                      "Nothing was read."}),
+                         test::CaseName());
+
 TEST_F(Board, ErasedEepromHoldsNoConfiguration) {
     BoardProcess::Eeprom erased{};
     erased.fill(0xFF);
@@ -168,6 +397,7 @@ TEST_F(Board, ErasedEepromHoldsNoConfiguration) {
               "vardel-eep: the board's EEPROM, as read back: not a configuration image: "
               "byte 0 is FF, should be 01; all 8 bytes are FF, as an erased EEPROM reads: "
               "it holds no configuration.\n");
+    EXPECT_EQ(board.Stop(), erased);
 }
 
 // A port where nothing answers: the tool says that it waits, then gives up by itself.
@@ -192,6 +422,29 @@ TEST_F(Board, SilentPortIsGivenUp) {
     std::cout << "gave up after " << result.elapsed.count() << " ms\n";
 }
 
+// A programmer that avrdude keeps trying far longer on a silent port (stk500v2: some 450 s with
+// Debian's avrdude 7.1): the tool's own limit ends it, in time.
+TEST_F(Board, SilentPortIsGivenUpByTheToolsLimit) {
+    constexpr std::chrono::seconds kLimit{18};
+    constexpr std::chrono::seconds kWellBeforeAvrdudeGivesUp{40};
+    int controller = -1;
+    int device = -1;
+    ASSERT_EQ(::openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
+    const std::string port = ::ttyname(device); // NOLINT(concurrency-mt-unsafe): one thread
+    const auto result =
+        Tool({"write", "--programmer", "stk500v2", "--port", port, "--part", "m328p", "-q"});
+    ::close(device);
+    ::close(controller);
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("vardel-eep: the board on " + port + " does not answer"),
+              std::string::npos)
+        << result.err;
+    EXPECT_GE(result.elapsed, kLimit);
+    EXPECT_LT(result.elapsed, kWellBeforeAvrdudeGivesUp);
+    std::cout << "gave up after " << result.elapsed.count() << " ms\n";
+}
+
 TEST_F(Board, MissingPort) {
     const auto result = Tool(Joined({"read"}, Connection("/dev/ttyVardelNone")));
     EXPECT_EQ(result.exitCode, 1);
@@ -209,8 +462,8 @@ TEST_F(Board, PortThatMayNotBeOpened) {
         Tool(Joined({"read"}, Connection(board.Port())),
              {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("may not be opened (permission denied); on Linux, add yourself to "
-                              "the dialout group"),
+    EXPECT_NE(result.err.find("may not be opened (permission denied): add yourself to the dialout "
+                              "group"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(board.Stop(), test::PatternEeprom());
@@ -241,7 +494,10 @@ struct FaultCase {
     const char* name;
     test::Stk500Target::TFault fault;
     std::string message;
+    std::string notSaid = "vardel-eep: the board now holds"; // nor anything else after it
 };
+
+using TFault = test::Stk500Target::TFault;
 
 class FaultyBoard : public Board, public testing::WithParamInterface<FaultCase> {};
 
@@ -254,6 +510,7 @@ TEST_P(FaultyBoard, IsAFailure) {
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(GetParam().notSaid), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
 }
 
@@ -264,8 +521,99 @@ INSTANTIATE_TEST_SUITE_P(
                   "vardel-eep: the board does not hold what was written: avrdude's verify found "
                   "other bytes (device 0xff != input 0x01 at addr 0x0000)\n"},
         FaultCase{"StopsAnsweringHalfWay", test::Stk500Target::TFault::StopsAnsweringAfterSignature,
-                  "stopped answering half-way; its EEPROM may hold part of a write"}),
+                  "stopped answering half-way; its EEPROM may hold part of a write"},
+        // Verified, and yet the EEPROM read back after the write is not what was written.
+        FaultCase{"ReadsBackAnotherFirstByte", TFault::ReadsBackAnotherByteAtZero,
+                  "the board holds"},
+        FaultCase{"ReadsBackAnotherConfiguration", TFault::ReadsBackAnotherConfiguration,
+                  "the board holds 01 32 00 01 90 9B 9B 86 at addresses 0 to 7"},
+        FaultCase{"ReadsBackAnotherByteBeyondTheConfiguration",
+                  TFault::ReadsBackAnotherByteAtHundred, "changed EEPROM address"},
+        // No chip, or bad wiring: a board that does not answer, not another part.
+        FaultCase{"SignatureAllOnes", TFault::SignatureAllOnes, "does not answer",
+                  "not the part asked for"},
+        FaultCase{"SignatureAllZeros", TFault::SignatureAllZeros, "does not answer",
+                  "not the part asked for"}),
     test::CaseName());
+
+// Which boot loaders are written, known by the versions they tell: ATmegaBOOT and the ArduinoISP
+// sketch write EEPROM; any other only when the user says that it does (Optiboot 8 can be built
+// either way under the same version).
+struct BootLoaderCase {
+    const char* name;
+    test::Stk500Target::TIdentity identity;
+    std::string programmer;
+    std::vector<std::string> options;
+    bool written;
+};
+
+class BootLoaderVersions : public Board, public testing::WithParamInterface<BootLoaderCase> {};
+
+TEST_P(BootLoaderVersions, DecideTheWrite) {
+    test::Stk500Target target(TFault::None, GetParam().identity);
+    const auto result =
+        Tool(Joined(Joined({"write", "--x-mode", "1/16"}, GetParam().options),
+                    {"--programmer", GetParam().programmer, "--port",
+                     "net:127.0.0.1:" + std::to_string(target.Port()), "--part", "m328p"}));
+    target.Finish();
+    EXPECT_TRUE(result.ended);
+    std::array<std::uint8_t, test::Stk500Target::kEepromSize> expected{};
+    expected.fill(0xFF);
+    if (GetParam().written) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::array<std::uint8_t, 8> image{0x01, 0x0C, 0x80, 0x01, 0x90, 0x9B, 0x9B, 0x80};
+        std::copy(image.begin(), image.end(), expected.begin());
+    } else {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("--boot-loader-writes-eeprom"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Nothing was written."), std::string::npos) << result.err;
+        EXPECT_EQ(target.PageCommands(), 0U) << "a memory touched before the refusal";
+    }
+    EXPECT_EQ(target.Eeprom(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootLoaderVersions,
+    testing::Values(
+        BootLoaderCase{"AtmegaBoot", test::Stk500Target::kAtmegaBoot, "arduino", {}, true},
+        BootLoaderCase{"ArduinoIsp", test::Stk500Target::kArduinoIsp, "stk500v1", {}, true},
+        BootLoaderCase{"OptibootEight", {3, 8, 0, true}, "arduino", {}, false},
+        BootLoaderCase{"OptibootEightSaidToWriteEeprom",
+                       {3, 8, 0, true},
+                       "arduino",
+                       {"--boot-loader-writes-eeprom"},
+                       true}),
+    test::CaseName());
+
+// Success rests on avrdude's exit status and the read-back, and the board's answer on what every
+// avrdude version says: a stand-in speaks 6.3's words or 8's around the real one.
+struct AvrdudeWordsCase {
+    const char* name;
+    std::string words;
+};
+
+class OtherAvrdude : public Board, public testing::WithParamInterface<AvrdudeWordsCase> {};
+
+TEST_P(OtherAvrdude, WritesTheBoard) {
+    BoardProcess board(dir.Path(), test::PatternEeprom());
+    const auto written =
+        Tool(Joined({"write", "--x-mode", "1/16", "--avrdude", VARDEL_AVRDUDE_IN_OTHER_WORDS},
+                    Connection(board)),
+             {"/usr/bin/env", "AVRDUDE_WORDS=" + GetParam().words,
+              std::string("AVRDUDE_REAL=") + VARDEL_AVRDUDE});
+    EXPECT_TRUE(written.ended);
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(board.Stop(),
+              Written(test::PatternEeprom(), {0x01, 0x0C, 0x80, 0x01, 0x90, 0x9B, 0x9B, 0x80}));
+    std::cout << "written through avrdude in " << GetParam().words << "'s words in "
+              << written.elapsed.count() << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherAvrdude,
+                         testing::Values(AvrdudeWordsCase{"SixThree", "6.3"},
+                                         AvrdudeWordsCase{"Eight", "8"}),
+                         test::CaseName());
 
 // On a terminal, avrdude's progress is shown; -q quiets it.
 TEST_F(Board, ProgressOnATerminal) {

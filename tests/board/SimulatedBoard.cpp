@@ -2,9 +2,19 @@
 // boot loader image, its UART0 on a pseudo-terminal (simavr's uart_pty). The simulation keeps to
 // real time, as the boot loader's timeouts and the programmer's expect.
 //
-// Usage: simulated-board BOOTLOADER.hex [--eeprom IN.bin] [--dump OUT.bin]
+// The application section holds a firmware (Firmware.h) that never runs: simavr lets SPM work from
+// any address and a SLEEP with interrupts off would end the simulation, so a jump below the boot
+// loader resets the board instead. A pseudo-terminal carries no DTR, so every reset is taken for
+// the external reset that avrdude's DTR pulse gives a real board (EXTRF set in MCUSR): the boot
+// loader always waits for the programmer. The boot section starts at the boot loader's lowest
+// address (BOOTRST programmed).
+//
+// Usage: simulated-board BOOTLOADER.hex [--eeprom IN.bin] [--dump OUT.bin] [--flash-dump OUT.bin]
 // Prints "board: PTY" with the pseudo-terminal's path once the board runs (simavr's own lines
-// come before it); on SIGTERM or SIGINT it writes the whole EEPROM to OUT.bin and ends.
+// come before it); on SIGTERM or SIGINT it writes the whole EEPROM to the --dump file and the
+// whole flash below the boot loader to the --flash-dump file, and ends.
+#include "Firmware.h"
+
 #include <simavr/avr_eeprom.h>
 #include <simavr/sim_avr.h>
 #include <simavr/sim_hex.h>
@@ -12,7 +22,7 @@ extern "C" { // the parts' header declares C functions without saying so
 #include <simavr/parts/uart_pty.h>
 }
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,13 +38,24 @@ extern "C" { // the parts' header declares C functions without saying so
 namespace {
 
 constexpr std::uint32_t kFrequency = 16'000'000;
-constexpr std::uint32_t kBootLoaderStart = 0x7800; // BOOTSZ for a 2 KiB boot section
 constexpr std::size_t kEepromSize = 1024;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
 extern "C" void RequestStop(int /*signal*/) {
     stopRequested = 1;
+}
+
+// simavr's own reset of the core, which the board's reset wraps (simavr's callbacks carry no
+// context of their own).
+void (*coreReset)(avr_t*) = nullptr;
+
+extern "C" void ResetIntoBootLoader(avr_t* avr) {
+    if (coreReset != nullptr) {
+        coreReset(avr);
+    }
+    avr->pc = avr->reset_pc;
+    avr_regbit_set(avr, avr->reset_flags.extrf);
 }
 
 std::vector<std::uint8_t> ReadBinary(const std::string& path) {
@@ -45,23 +66,39 @@ std::vector<std::uint8_t> ReadBinary(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void LoadBootLoader(avr_t& avr, const std::string& path) {
-    std::uint32_t size = 0;
-    std::uint32_t start = 0;
-    std::uint8_t* image = read_ihex_file(path.c_str(), &size, &start);
-    if (image == nullptr || start + size > avr.flashend + 1) {
-        throw std::runtime_error("cannot load the boot loader " + path);
+void WriteBinary(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size)); // NOLINT
+}
+
+// Loads every block of the image (Optiboot's version word is a block of its own at the end of
+// flash) and returns the boot loader's start, its lowest address.
+std::uint32_t LoadBootLoader(avr_t& avr, const std::string& path) {
+    ihex_chunk_p chunks = nullptr;
+    const int count = read_ihex_chunks(path.c_str(), &chunks);
+    std::uint32_t start = avr.flashend + 1;
+    bool fits = count > 0;
+    for (int i = 0; i < count && fits; ++i) {
+        const ihex_chunk_t& chunk = chunks[i]; // NOLINT(cppcoreguidelines-pro-bounds-*)
+        fits = chunk.baseaddr + chunk.size <= avr.flashend + 1;
+        if (fits) {
+            std::memcpy(avr.flash + chunk.baseaddr, chunk.data, chunk.size);
+            start = std::min(start, chunk.baseaddr);
+        }
     }
-    std::memcpy(avr.flash + start, image, size);
-    std::free(image); // NOLINT(cppcoreguidelines-no-malloc): simavr allocates it so
-    // No application: the first instruction jumps back to the boot loader, as an erased flash
-    // runs through to it on a real chip.
-    const std::array<std::uint8_t, 4> jumpToBootLoader{0x0C, 0x94, kBootLoaderStart / 2 & 0xFF,
-                                                       kBootLoaderStart / 2 >> 8};
-    std::memcpy(avr.flash, jumpToBootLoader.data(), jumpToBootLoader.size());
-    avr.reset_pc = kBootLoaderStart; // BOOTRST programmed
-    avr.pc = kBootLoaderStart;
-    avr.codeend = avr.flashend;
+    free_ihex_chunks(chunks);
+    if (!fits) {
+        throw std::runtime_error("cannot load the boot loader " + path +
+                                 " (a block runs past the end of flash)");
+    }
+    return start;
+}
+
+void LoadFirmware(avr_t& avr, std::uint32_t bootLoaderStart) {
+    const std::vector<std::uint8_t> firmware = vardel::test::SimulatedFirmware();
+    std::memset(avr.flash, 0xFF, bootLoaderStart);
+    std::memcpy(avr.flash, firmware.data(),
+                std::min<std::size_t>(firmware.size(), bootLoaderStart));
 }
 
 void SetEeprom(avr_t& avr, std::vector<std::uint8_t> bytes) {
@@ -73,8 +110,7 @@ void SetEeprom(avr_t& avr, std::vector<std::uint8_t> bytes) {
 void DumpEeprom(avr_t& avr, const std::string& path) {
     avr_eeprom_desc_t desc{nullptr, 0, kEepromSize};
     avr_ioctl(&avr, AVR_IOCTL_EEPROM_GET, &desc);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(desc.ee), desc.size); // NOLINT
+    WriteBinary(path, desc.ee, desc.size);
 }
 
 } // namespace
@@ -84,17 +120,21 @@ int main(int argc, char* argv[]) {
     std::string bootLoader;
     std::string eepromIn;
     std::string dump;
+    std::string flashDump;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--eeprom" && i + 1 < arguments.size()) {
             eepromIn = arguments[++i];
         } else if (arguments[i] == "--dump" && i + 1 < arguments.size()) {
             dump = arguments[++i];
+        } else if (arguments[i] == "--flash-dump" && i + 1 < arguments.size()) {
+            flashDump = arguments[++i];
         } else {
             bootLoader = arguments[i];
         }
     }
     if (bootLoader.empty()) {
-        std::cerr << "usage: simulated-board BOOTLOADER.hex [--eeprom IN.bin] [--dump OUT.bin]\n";
+        std::cerr << "usage: simulated-board BOOTLOADER.hex [--eeprom IN.bin] [--dump OUT.bin] "
+                     "[--flash-dump OUT.bin]\n";
         return 2;
     }
     try {
@@ -104,7 +144,13 @@ int main(int argc, char* argv[]) {
         }
         avr->frequency = kFrequency;
         avr->log = LOG_NONE;
-        LoadBootLoader(*avr, bootLoader);
+        const std::uint32_t bootLoaderStart = LoadBootLoader(*avr, bootLoader);
+        LoadFirmware(*avr, bootLoaderStart);
+        avr->codeend = avr->flashend;
+        avr->reset_pc = bootLoaderStart;
+        coreReset = avr->reset;
+        avr->reset = ResetIntoBootLoader;
+        avr_reset(avr);
         if (!eepromIn.empty()) {
             SetEeprom(*avr, ReadBinary(eepromIn));
         }
@@ -115,15 +161,24 @@ int main(int argc, char* argv[]) {
         (void)std::signal(SIGINT, RequestStop);
         std::cout << "board: " << pty.pty.slavename << std::endl;
 
-        // Simulated time may run ahead of real time by a millisecond at most.
+        // Simulated time may run ahead of real time by a millisecond at most. A reset starts
+        // simavr's cycle count again; the cycles before it are kept here.
         const auto started = std::chrono::steady_clock::now();
+        avr_cycle_count_t cyclesBeforeResets = 0;
         int state = cpu_Running;
         while (stopRequested == 0 && state != cpu_Done && state != cpu_Crashed) {
             for (int i = 0; i < 1000 && state != cpu_Done && state != cpu_Crashed; ++i) {
+                const avr_cycle_count_t cycle = avr->cycle;
                 state = avr_run(avr);
+                if (avr->pc < bootLoaderStart) { // into the firmware: reset instead
+                    avr_reset(avr);
+                }
+                if (avr->cycle < cycle) {
+                    cyclesBeforeResets += cycle;
+                }
             }
-            const auto simulated =
-                std::chrono::nanoseconds(avr->cycle * 1'000'000'000ULL / kFrequency);
+            const auto simulated = std::chrono::nanoseconds((cyclesBeforeResets + avr->cycle) *
+                                                            1'000'000'000ULL / kFrequency);
             const auto ahead = simulated - (std::chrono::steady_clock::now() - started);
             if (ahead > std::chrono::milliseconds(1)) {
                 std::this_thread::sleep_for(ahead);
@@ -131,6 +186,9 @@ int main(int argc, char* argv[]) {
         }
         if (!dump.empty()) {
             DumpEeprom(*avr, dump);
+        }
+        if (!flashDump.empty()) {
+            WriteBinary(flashDump, avr->flash, bootLoaderStart);
         }
         // Ended at once, the pseudo-terminal's thread with it: simavr's own stop can wait for
         // that thread forever, and it fails its select() once the other end has gone.

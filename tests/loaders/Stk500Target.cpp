@@ -15,6 +15,10 @@ constexpr std::uint8_t kInSync = 0x14;
 constexpr std::uint8_t kOk = 0x10;
 constexpr std::uint8_t kEop = 0x20;                                 // end of every command
 constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x95, 0x0F}; // ATmega328P
+constexpr std::size_t kMisreadAtHundred = 100;
+// STP/DIR, X axis first, 12800 steps: what ReadsBackAnotherConfiguration answers at 0 to 7.
+constexpr std::array<std::uint8_t, 8> kOtherConfiguration{0x01, 0x32, 0x00, 0x01,
+                                                          0x90, 0x9B, 0x9B, 0x86};
 constexpr int kIdleMilliseconds = 20000;
 
 // Reads exactly n bytes, or fails when the peer goes away or stays silent too long.
@@ -48,8 +52,9 @@ void Reply(int fd, std::vector<std::uint8_t> body) {
 
 } // namespace
 
-Stk500Target::Stk500Target(TFault fault)
-    : fault_(fault) {
+Stk500Target::Stk500Target(TFault fault, TIdentity identity)
+    : fault_(fault)
+    , identity_(identity) {
     eeprom_.fill(0xFF);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -77,23 +82,50 @@ Stk500Target::~Stk500Target() {
 
 void Stk500Target::Finish() {
     if (server_.joinable()) {
+        ::shutdown(listener_, SHUT_RDWR); // ends the wait for the next connection
         server_.join();
     }
 }
 
 void Stk500Target::Serve() {
-    pollfd ready{listener_, POLLIN, 0};
-    if (::poll(&ready, 1, kIdleMilliseconds) <= 0) {
+    for (;;) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (::poll(&ready, 1, kIdleMilliseconds) <= 0) {
+            break;
+        }
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            break; // shut down
+        }
+        ++sessions_;
+        Session(connection);
+        ::close(connection);
+    }
+    if (sessions_ == 0) {
         problems_.emplace_back("no programmer connected");
-        return;
     }
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) {
-        problems_.emplace_back("accept failed");
-        return;
+}
+
+std::array<std::uint8_t, 3> Stk500Target::Signature() const {
+    if (fault_ == TFault::SignatureAllOnes || fault_ == TFault::SignatureAllZeros) {
+        std::array<std::uint8_t, 3> lines{};
+        lines.fill(fault_ == TFault::SignatureAllOnes ? 0xFF : 0x00);
+        return lines;
     }
-    Session(connection);
-    ::close(connection);
+    return kSignature;
+}
+
+std::uint8_t Stk500Target::ReadBack(std::size_t address) const {
+    if (!written_ || readsSinceWrite_ < 2) {
+        return eeprom_.at(address);
+    }
+    if (fault_ == TFault::ReadsBackAnotherConfiguration && address < kOtherConfiguration.size()) {
+        return kOtherConfiguration.at(address);
+    }
+    const bool misread =
+        (fault_ == TFault::ReadsBackAnotherByteAtZero && address == 0) ||
+        (fault_ == TFault::ReadsBackAnotherByteAtHundred && address == kMisreadAtHundred);
+    return misread ? static_cast<std::uint8_t>(eeprom_.at(address) ^ 0x5A) : eeprom_.at(address);
 }
 
 void Stk500Target::Session(int fd) {
@@ -112,9 +144,12 @@ void Stk500Target::Session(int fd) {
         case 0x51: // leave programming mode
         case 0x52: // chip erase
             break;
-        case 0x41: { // get parameter: hardware 2, software 4.4, anything else 0
+        case 0x41: { // get parameter: the versions, anything else 0
             const auto param = ReadBytes(fd, 1, ok);
-            reply.push_back(param[0] == 0x80 ? 2 : (param[0] == 0x81 || param[0] == 0x82) ? 4 : 0);
+            reply.push_back(param[0] == 0x80   ? identity_.Hardware
+                            : param[0] == 0x81 ? identity_.FirmwareMajor
+                            : param[0] == 0x82 ? identity_.FirmwareMinor
+                                               : 0);
             break;
         }
         case 0x42: // set device: 20 parameters
@@ -125,18 +160,22 @@ void Stk500Target::Session(int fd) {
             ReadBytes(fd, size[0] > 0 ? size[0] - 1U : 0U, ok);
             break;
         }
-        case 0x55: { // load address: a word address, low byte first, for EEPROM too (as Optiboot)
+        case 0x55: { // load address: low byte first; a word address for EEPROM too from a boot
+                     // loader, as ATmegaBOOT and Optiboot take it
             const auto bytes = ReadBytes(fd, 2, ok);
-            address = 2 * (bytes[0] | (std::size_t{bytes[1]} << 8U));
+            address =
+                (identity_.EepromInWords ? 2U : 1U) * (bytes[0] | (std::size_t{bytes[1]} << 8U));
             break;
         }
-        case 0x56: // universal SPI command: read back as 0
-            ReadBytes(fd, 4, ok);
-            reply.push_back(0x00);
+        case 0x56: { // universal SPI command: a signature byte for "read signature", else 0
+            const auto spi = ReadBytes(fd, 4, ok);
+            reply.push_back(spi[0] == 0x30 ? Signature().at(spi[2] % 3) : 0x00);
             break;
+        }
         case 0x64:   // program page
         case 0x74: { // read page
             const auto header = ReadBytes(fd, 3, ok);
+            ++pageCommands_;
             const std::size_t length = (std::size_t{header[0]} << 8U) | header[1];
             const bool eeprom = header[2] == 'E';
             if (!eeprom) {
@@ -153,18 +192,24 @@ void Stk500Target::Session(int fd) {
                     std::copy(data.begin(), data.end(),
                               eeprom_.begin() + static_cast<std::ptrdiff_t>(address));
                 }
+                written_ = written_ || eeprom;
+                readsSinceWrite_ = 0;
             } else {
                 reply.assign(length, 0xFF);
                 if (eeprom) {
-                    std::copy_n(eeprom_.begin() + static_cast<std::ptrdiff_t>(address), length,
-                                reply.begin());
+                    readsSinceWrite_ += address == 0 ? 1 : 0;
+                    for (std::size_t i = 0; i < length; ++i) {
+                        reply[i] = ReadBack(address + i);
+                    }
                 }
             }
             break;
         }
-        case 0x75: // read signature
-            reply.assign(kSignature.begin(), kSignature.end());
+        case 0x75: { // read signature
+            const auto signature = Signature();
+            reply.assign(signature.begin(), signature.end());
             break;
+        }
         default:
             problems_.emplace_back("unknown command " + std::to_string(command));
             return;

@@ -6,7 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import {TerminalPort, loadAvrdude, runAvrdude, startBoard} from "./avrdude_runner.mjs";
+import {TerminalPort, flashChanges, loadAvrdude, runAvrdude, startBoard} from "./avrdude_runner.mjs";
 
 const [avrdudeJs, avrdudeConf, simulatedBoard, bootLoader] = process.argv.slice(2);
 const avrdude = await loadAvrdude(avrdudeJs, avrdudeConf);
@@ -38,6 +38,7 @@ const bytes = image.match(/../g).map((byte) => "0x" + byte).join(",");
         `closed ${port.closed}`);
     check(/ser_recv|not responding/.test(run.messages) === false, "write: a read timed out");
     const after = await board.stop();
+    check(flashChanges(board.flash) === "", `write: ${flashChanges(board.flash)}`);
     check(after.subarray(0, 8).toString("hex").toUpperCase() === image, "write: the image");
     check(after.subarray(8).equals(pattern.subarray(8)), "write: a byte beyond address 7 changed");
 }
@@ -50,6 +51,7 @@ const bytes = image.match(/../g).map((byte) => "0x" + byte).join(",");
     check(run.code === 1 && /expected signature for ATmega168 is 1E 94 06/.test(run.messages),
         `another part: exit code ${run.code}: ${run.messages}`);
     check((await board.stop()).equals(pattern), "another part: the EEPROM changed");
+    check(flashChanges(board.flash) === "", `another part: ${flashChanges(board.flash)}`);
 }
 
 // A port where nothing answers: avrdude gives up by itself, its reads timing out.

@@ -120,26 +120,54 @@ export async function runAvrdude(avrdude, port, args) {
     return {code, output, messages};
 }
 
+// The simulated board's firmware below its boot loader (then erased to the boot loader): a valid
+// configuration image that is not the EEPROM's, then a pattern. No run may change it.
+export const FIRMWARE = Buffer.from([0x01, 0x32, 0x00, 0x01, 0x90, 0x9B, 0x9B, 0x86,
+    ...Array.from({length: 4096 - 8}, (_, i) => ((i + 8) * 13 + 11) & 0xFF)]);
+
+// Where a flash dump differs from the firmware, in words; "" when it does not.
+export function flashChanges(flash) {
+    const changed = [];
+    flash.forEach((byte, i) => {
+        if (byte !== (i < FIRMWARE.length ? FIRMWARE[i] : 0xFF)) {
+            changed.push(i);
+        }
+    });
+    if (flash.length < FIRMWARE.length) {
+        return `a flash dump of ${flash.length} bytes`;
+    }
+    return changed.length === 0 ? "" :
+        `the flash below the boot loader changed: ${changed.length} bytes from address ${changed[0]}`;
+}
+
+// The board on a pseudo-terminal: its port, and stop(), which ends it and gives what its EEPROM
+// holds; its flash below the boot loader is `flash` after that.
 export function startBoard(simulatedBoard, bootLoader, work, eeprom) {
     const before = path.join(work, "before.bin");
     const after = path.join(work, "after.bin");
+    const flash = path.join(work, "flash.bin");
     fs.writeFileSync(before, eeprom);
-    const board = spawn(simulatedBoard, [bootLoader, "--eeprom", before, "--dump", after]);
+    const board = spawn(simulatedBoard, [bootLoader, "--eeprom", before, "--dump", after,
+        "--flash-dump", flash]);
     return new Promise((resolve) => {
         let said = "";
         board.stdout.on("data", (chunk) => {
             said += chunk;
             const line = said.match(/^board: (.*)$/m);
             if (line) {
-                resolve({
+                const started = {
                     port: line[1],
+                    flash: null,
                     stop: () => new Promise((ended) => {
-                        board.on("exit", () => ended(fs.readFileSync(after)));
+                        board.on("exit", () => {
+                            started.flash = fs.readFileSync(flash);
+                            ended(fs.readFileSync(after));
+                        });
                         board.kill("SIGTERM");
                     }),
-                });
+                };
+                resolve(started);
             }
         });
     });
 }
-

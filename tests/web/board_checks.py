@@ -77,14 +77,26 @@ INITIAL = bytes.fromhex("01019001909B9B80")
 
 class SimulatedBoard:
     """The native build's simulated board in a process of its own; a context manager that ends
-    it, whatever the checks meanwhile did."""
+    it, whatever the checks meanwhile did. Its flash below the boot loader holds FIRMWARE (then
+    erased to the boot loader), which no run may change: stop() checks it byte for byte."""
+
+    # The simulated board's firmware: a valid configuration image (not the EEPROM's), a pattern.
+    FIRMWARE = bytes.fromhex("01320001909B9B86") + bytes((i * 13 + 11) & 0xFF
+                                                         for i in range(8, 4096))
+
+    @staticmethod
+    def optiboot(program):
+        """Optiboot 4.4, built beside the simulated board: it takes EEPROM pages for flash."""
+        return os.path.join(os.path.dirname(program), "optiboot.hex")
 
     def __init__(self, program, boot_loader, work, eeprom):
         self.before, self.after = os.path.join(work, "before.bin"), os.path.join(work, "after.bin")
+        self.flash = os.path.join(work, "flash.bin")
         with open(self.before, "wb") as out:
             out.write(eeprom)
         self.process = subprocess.Popen([program, boot_loader, "--eeprom", self.before, "--dump",
-                                         self.after], stdout=subprocess.PIPE, text=True)
+                                         self.after, "--flash-dump", self.flash],
+                                        stdout=subprocess.PIPE, text=True)
         for line in self.process.stdout:
             if line.startswith("board: "):
                 self.port = line[len("board: "):].strip()
@@ -95,16 +107,31 @@ class SimulatedBoard:
     def __enter__(self):
         return self
 
-    def __exit__(self, *error):
+    def __exit__(self, kind, *error):
         if self.process.poll() is None:
-            self.stop()
+            if kind is None:
+                self.stop()
+            else:  # the error that ended the checks goes first
+                self.end()
 
-    def stop(self):
-        """Ends the board; returns what its EEPROM holds."""
+    def end(self):
         self.process.terminate()
         self.process.wait(timeout=10)
         os.close(self.fd)
         self.process.stdout.close()
+
+    def stop(self):
+        """Ends the board; returns what its EEPROM holds. A flash below the boot loader that is
+        not the firmware, byte for byte, is an AssertionError that says where it changed."""
+        self.end()
+        with open(self.flash, "rb") as dump:
+            flash = dump.read()
+        expected = self.FIRMWARE + b"\xff" * (len(flash) - len(self.FIRMWARE))
+        changed = [i for i, (got, was) in enumerate(zip(flash, expected)) if got != was]
+        if len(flash) < len(self.FIRMWARE) or changed:
+            where = f"from address {changed[0]}" if changed else "no dump"
+            raise AssertionError(f"the flash below the boot loader changed: {len(changed)} bytes "
+                                 f"{where} (a dump of {len(flash)} bytes)")
         with open(self.after, "rb") as dump:
             return dump.read()
 

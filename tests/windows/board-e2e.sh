@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # vardel-eep.exe write and read from the unpacked Windows zip, under Wine, with the avrdude.exe
 # the zip brings: the simulated board (the native build's simulated-board, a real boot loader in
-# simavr) is on a pseudo-terminal that Wine maps to COM7.
+# simavr) is on a pseudo-terminal that Wine maps to COM7. After every run the board's EEPROM and
+# its flash below the boot loader are checked byte for byte. A second board runs Optiboot 4.4
+# (built beside simulated-board), which takes EEPROM pages for flash: refused.
 # Usage: board-e2e.sh WINE_RUN BUILD_DIR SIMULATED_BOARD BOOT_LOADER
 set -euo pipefail
 wine_run=$1 build=$(realpath "$2") simulated_board=$3 boot_loader=$4
+optiboot=$(dirname "$simulated_board")/optiboot.hex
 here=$(cd "$(dirname "$0")/../.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
 make_work_dir
@@ -15,36 +18,51 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 unzip -q "$WORK"/out/Vardel-*-win64.zip -d "$WORK/unpacked"
 eep=$(echo "$WORK"/unpacked/Vardel-*-win64/vardel-eep.exe)
 export VARDEL_WINEPREFIX=$WORK/prefix
+# The backups go to %LOCALAPPDATA%, which is in the test's own prefix, never the user's.
+unset LOCALAPPDATA
 "$wine_run" --boot >/dev/null 2>&1
+# The prefix's server runs from here on, its messages kept out of the tool's standard error.
+WINEPREFIX=$VARDEL_WINEPREFIX wineserver --persistent >/dev/null 2>&1
 board_pid=""
 trap '[[ -z "$board_pid" ]] || kill "$board_pid" 2>/dev/null; "$wine_run" --stop; stop_all; rm -rf "$WORK"' EXIT
 
 # The EEPROM as a firmware left it: a pattern that no write leaves by chance.
 python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + 3) & 0xFF for i in range(1024)))' \
     >"$WORK/pattern.bin"
+# start_board [BOOT_LOADER]: the board on COM7, the pattern in its EEPROM.
 start_board() {
-    "$simulated_board" "$boot_loader" --eeprom "$WORK/pattern.bin" --dump "$WORK/after.bin" \
-        >"$WORK/board.out" 2>&1 &
+    "$simulated_board" "${1:-$boot_loader}" --eeprom "$WORK/pattern.bin" --dump "$WORK/after.bin" \
+        --flash-dump "$WORK/flash.bin" >"$WORK/board.out" 2>&1 &
     board_pid=$!
     for _ in $(seq 100); do grep -q '^board: ' "$WORK/board.out" && break; sleep 0.1; done
     ln -sfn "$(sed -n 's/^board: //p' "$WORK/board.out")" "$VARDEL_WINEPREFIX/dosdevices/com7"
 }
+# stop_board WHAT: ends the board; its flash below the boot loader must be the firmware it
+# started with (the simulated board's: a configuration image, a pattern, erased to the end).
 stop_board() {
     kill "$board_pid" && wait "$board_pid" || true
     board_pid=""
+    python3 - "$WORK/flash.bin" <<'PY' || fail "$1: the flash below the boot loader changed"
+import sys
+flash = open(sys.argv[1], "rb").read()
+firmware = bytes.fromhex("01320001909B9B86") + bytes((i * 13 + 11) & 0xFF for i in range(8, 4096))
+changed = [i for i in range(len(flash)) if flash[i] != (firmware + b"\xff" * len(flash))[i]]
+assert len(flash) >= len(firmware) and not changed, f"{len(changed)} bytes, from {changed[:1]}"
+PY
 }
 connection=(--programmer arduino --port COM7 --part m328p --baud 57600)
 
 start_board
 status=0
-"$wine_run" "$eep" write --x-mode 1/8 "${connection[@]}" >"$WORK/written" 2>"$WORK/err" || status=$?
-[[ $status -eq 0 ]] || fail "write: exit code $status: $(cat "$WORK/err")"
+"$wine_run" "$eep" write --x-mode 1/8 "${connection[@]}" >"$WORK/written" 2>"$WORK/write-err" ||
+    status=$?
+[[ $status -eq 0 ]] || fail "write: exit code $status: $(cat "$WORK/write-err")"
 grep -q '^bytes:       01064001909B9B80' "$WORK/written" || fail "write printed: $(cat "$WORK/written")"
 status=0
 "$wine_run" "$eep" read --json "${connection[@]}" >"$WORK/read" 2>"$WORK/err" || status=$?
 [[ $status -eq 0 ]] || fail "read: exit code $status: $(cat "$WORK/err")"
 grep -q '"x":{"steps":1600,"acceleration":100}' "$WORK/read" || fail "read printed: $(cat "$WORK/read")"
-stop_board
+stop_board "write and read"
 python3 - "$WORK/pattern.bin" "$WORK/after.bin" <<'PY' || fail "the EEPROM after the write"
 import sys
 before, after = (open(path, "rb").read() for path in sys.argv[1:])
@@ -60,8 +78,44 @@ status=0
 [[ $status -eq 1 ]] || fail "another part: exit code $status"
 grep -q 'the chip on the board is not the part asked for (--part m168, an ATmega168)' "$WORK/err" ||
     fail "another part: $(cat "$WORK/err")"
-stop_board
+stop_board "another part"
 cmp -s "$WORK/pattern.bin" "$WORK/after.bin" || fail "another part: the EEPROM changed"
+
+# The write kept the EEPROM as it was before in a backup, in %LOCALAPPDATA% of the test's prefix.
+backup=$(sed -n "s/^vardel-eep: the board's EEPROM as it was before the write is kept in //p" \
+    "$WORK/write-err" | sed 's/\.$//' | tr -d '\r')
+if [[ -z "$backup" ]]; then
+    fail "the write named no backup: $(cat "$WORK/write-err")"
+else
+    unix_backup=$("$wine_run" winepath -u "$backup" 2>/dev/null | tr -d '\r')
+    [[ "$unix_backup" == "$VARDEL_WINEPREFIX"/* && -f "$unix_backup" ]] ||
+        fail "the backup $backup is not a file in the test's prefix ($unix_backup)"
+    python3 - "$WORK/pattern.bin" "$unix_backup" <<'PY' || fail "the backup does not hold the EEPROM"
+import sys
+pattern, backup = open(sys.argv[1], "rb").read(), open(sys.argv[2]).read().split()
+held = {}
+for record in backup:
+    raw = bytes.fromhex(record.lstrip(":"))
+    if raw[3] == 0:
+        for i, byte in enumerate(raw[4:-1]):
+            held[(raw[1] << 8 | raw[2]) + i] = byte
+assert bytes(held.get(i, -1) & 0xFF for i in range(1024)) == pattern and len(held) == 1024
+PY
+fi
+
+# Optiboot 4.4 takes EEPROM pages for flash: the write and the read are refused, nothing changes.
+for run in write read; do
+    start_board "$optiboot"
+    status=0
+    "$wine_run" "$eep" "$run" --programmer arduino --port COM7 --part m328p --baud 115200 \
+        >"$WORK/refused-out" 2>"$WORK/err" || status=$?
+    [[ $status -eq 1 && ! -s "$WORK/refused-out" ]] ||
+        fail "Optiboot, $run: exit code $status: $(cat "$WORK/refused-out")"
+    grep -q "the boot loader on COM7 is Optiboot 4.4 (hardware version 3, firmware version 4.4), which cannot $run EEPROM" "$WORK/err" ||
+        fail "Optiboot, $run: $(cat "$WORK/err")"
+    stop_board "Optiboot, $run"
+    cmp -s "$WORK/pattern.bin" "$WORK/after.bin" || fail "Optiboot, $run: the EEPROM changed"
+done
 
 # A port where nothing answers is given up by the tool itself.
 python3 - "$VARDEL_WINEPREFIX/dosdevices/com7" "$wine_run" "$eep" >"$WORK/silent" 2>&1 <<'PY' ||

@@ -10,6 +10,7 @@ with wixl, with a marked read-me. Usage:
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -82,16 +83,20 @@ def files_under(folder):
                   for root, _, names in os.walk(folder) for name in names)
 
 
-# What the MSI installs: the programs, avrdude with its configuration, licence and source, and
-# the read-me; the icon stays in the package.
+# What the MSI installs: the programs, avrdude with its configuration, the licences and source of
+# avrdude and of the USB libraries in it, and the read-me; the icon stays in the package.
 INSTALLED = sorted(["README.txt", "Vardel.exe", "vardel-eep.exe", "avrdude.exe", "avrdude.conf",
-                    "avrdude-source/COPYING"])
+                    "avrdude-source/COPYING", "libusb-1.0-source/COPYING",
+                    "hidapi-source/LICENSE.txt", "hidapi-source/LICENSE-bsd.txt",
+                    "hidapi-source/LICENSE-gpl3.txt", "hidapi-source/LICENSE-orig.txt"])
+SOURCE_PACKAGES = ["avrdude", "libusb-1.0", "hidapi"]
 
 
 def check_installed(install, stage, readme):
     installed = files_under(install.folder) if os.path.exists(install.folder) else []
     expected = sorted(INSTALLED + [name for name in files_under(stage)
-                                   if name.startswith("avrdude-source/avrdude_")])
+                                   for package in SOURCE_PACKAGES
+                                   if name.startswith(f"{package}-source/{package}_")])
     check(installed == expected, f"Program Files\\Vardel holds {installed}")
     for name in expected:
         source = readme if name == "README.txt" else os.path.join(stage, name)
@@ -99,12 +104,17 @@ def check_installed(install, stage, readme):
             check(file.read() == packed.read(), f"Program Files\\Vardel\\{name} is the packed file")
 
 
-def avrdude_source_names(stage):
-    """The names of avrdude's .dsc and source tarball, as the MSI is built with them."""
-    names = os.listdir(os.path.join(stage, "avrdude-source"))
-    dsc = next(name for name in names if name.endswith(".dsc"))
-    tarball = next(name for name in names if ".orig.tar." in name)
-    return ["-D", "AvrdudeDsc=" + dsc, "-D", "AvrdudeTarball=" + tarball]
+def source_names(wxs, stage):
+    """The names of each source folder's .dsc and tarball, as the MSI is built with them: the
+    variables Vardel.wxs takes them from, with the file of the stage's folder that each names."""
+    with open(wxs, encoding="utf-8") as source:
+        wanted = re.findall(r'Source="([^"/]+)/\$\(var\.(\w+(Dsc|Tarball))\)"', source.read())
+    arguments = []
+    for folder, variable, kind in wanted:
+        ending = ".dsc" if kind == "Dsc" else ".orig.tar."
+        name = next(name for name in os.listdir(os.path.join(stage, folder)) if ending in name)
+        arguments += ["-D", f"{variable}={name}"]
+    return arguments
 
 
 def check_entry(install, version):
@@ -158,7 +168,7 @@ def main(wine_run, msi, wxs, stage, inspector, shortcut_info, form_path):
             readme.write("\nThis is the newer version.\n")
         newer = os.path.join(session.work, "newer.msi")
         subprocess.run(["wixl", "-a", "x64", "-D", "Version=" + NEWER_VERSION,
-                        *avrdude_source_names(newer_stage), "-o", newer, wxs],
+                        *source_names(wxs, newer_stage), "-o", newer, wxs],
                        cwd=newer_stage, check=True, timeout=120)
         check(install.msiexec("/i", windows_path(newer)) == 0, "msiexec /i of the newer MSI")
         check_installed(install, stage, os.path.join(newer_stage, "README.txt"))
