@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "InputFile.h"
 #include "MakeCommand.h"
+#include "PortsCommand.h"
 #include "SettingOptions.h"
 #include "ShowCommand.h"
 #include "Usage.h"
@@ -118,6 +119,11 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     AddBoardOptions(*read, board);
     read->add_flag("--json", json, "print one JSON object");
 
+    CLI::App* ports = app.add_subcommand(
+        "ports", "List the serial ports the system has now, for --port: one a line, the name and, "
+                 "where the system names the device, a tab and what it is.");
+    ports->add_flag("--json", json, R"(print one JSON array of {"name", "description"} objects)");
+
     CLI::App* command = nullptr;
     try {
         CheckCommandWord(arguments, app);
@@ -144,6 +150,9 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
                                            ? ReadImageFile(file, in)
                                            : ReadConfigImage(MakeConfigFile(writeSettings, err));
             RunWriteCommand(board, image, false, out, messages);
+        } else if (ports->parsed()) {
+            ShowSerialPorts(SerialPorts(), json ? TPortsFormat::Json : TPortsFormat::Text, out,
+                            err);
         } else {
             RunReadCommand(board, json, out, messages);
         }

@@ -33,6 +33,8 @@ complete_line '--json|--help|' vardel-eep show --
 complete_line 'write|' vardel-eep wr
 complete_line '--programmer|--port|--part|' vardel-eep write --p
 complete_line '--json|' vardel-eep read --j
+complete_line 'ports|' vardel-eep p
+complete_line '--json|--help|' vardel-eep ports --
 # The programmer ids and parts come from the installed avrdude.
 complete_line 'arduino|arduino-ft232r|arduino_gemma|arduinoisp|arduinoisporg|' vardel-eep read --programmer arduino
 complete_line 'm328p|m328pb|' vardel-eep write --part m328p

@@ -13,14 +13,14 @@ bool IsDigit(char c) {
 
 // The run of digits at the start of `text`, taken off it.
 std::string_view TakeDigits(std::string_view& text) {
-    const auto end = std::find_if_not(text.begin(), text.end(), IsDigit);
-    const auto length = static_cast<std::size_t>(end - text.begin());
+    const std::size_t length = std::min(text.find_first_not_of("0123456789"), text.size());
     const std::string_view digits = text.substr(0, length);
     text.remove_prefix(length);
     return digits;
 }
 
-// -1, 0 or 1 as the number written in `a` is below, equal to or above the one in `b`.
+// Below, equal to or above zero as the number written in `a` is below, equal to or above the
+// one in `b`, whatever their length.
 int CompareNumbers(std::string_view a, std::string_view b) {
     const auto significant = [](std::string_view digits) {
         return digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
@@ -30,8 +30,7 @@ int CompareNumbers(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return a.size() < b.size() ? -1 : 1;
     }
-    const int order = a.compare(b);
-    return (order > 0) - (order < 0);
+    return a.compare(b);
 }
 
 } // namespace

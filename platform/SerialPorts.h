@@ -15,7 +15,14 @@ struct TSerialPort {
     friend bool operator==(const TSerialPort&, const TSerialPort&) = default;
 };
 
-// The serial ports that exist now, in a stable order (by name, COM2 before COM10).
+// The serial ports that exist now, in a stable order (by name, COM2 before COM10): on Linux the
+// USB serial adapters and boards (/dev/ttyUSB*, /dev/ttyACM*), on Windows the COM ports. It reads
+// the system afresh at each call (a few small files or registry keys) and keeps no state, so any
+// thread may call it; none found is an empty list, never an error.
 std::vector<TSerialPort> SerialPorts();
+
+// What to check when SerialPorts() finds none, in one sentence or a few for the user: the cable
+// and the adapter's driver, and on Linux who may open which port.
+std::string NoSerialPortAdvice();
 
 } // namespace vardel

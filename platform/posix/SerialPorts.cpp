@@ -3,6 +3,8 @@
 #include "platform/SerialPortList.h"
 #include "platform/posix/SysfsSerialPorts.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -17,24 +19,28 @@ namespace fs = std::filesystem;
 // The device names USB serial adapters get: usb-serial drivers (FTDI, CH340, CP210x, PL2303)
 // and USB modems (CDC ACM: Arduino Uno's 16U2, Leonardo, most boards with a native USB chip).
 bool IsUsbSerialName(std::string_view name) {
-    for (const std::string_view prefix : {"ttyUSB", "ttyACM"}) {
-        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
-            name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::array<std::string_view, 2> kPrefixes{"ttyUSB", "ttyACM"};
+    return std::ranges::any_of(kPrefixes, [name](std::string_view prefix) {
+        return name.size() > prefix.size() && name.starts_with(prefix) &&
+               name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos;
+    });
 }
 
-// An attribute file's text, without the newline the kernel ends it with; empty when it is not
-// there.
+// An attribute file's first line, without the spaces around it; empty when it is not there. The
+// device's own strings may hold control characters: they are read as spaces, so a description
+// stays one line of plain text.
 std::string Attribute(const fs::path& folder, const char* name) {
     std::ifstream file(folder / name);
     std::string text;
     std::getline(file, text);
-    const auto end = text.find_last_not_of(" \t\r\n");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, ' ');
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
 // The USB device a tty belongs to: the nearest folder above the tty's device that has the USB
@@ -55,20 +61,17 @@ std::optional<fs::path> UsbDeviceOf(const fs::path& sys, const std::string& name
     return std::nullopt;
 }
 
-// "FTDI FT232R USB UART (A1B2C3)": the maker (unless the product names it already), the product
-// and the serial number; the vendor and product ids when the device names neither.
+// "FTDI FT232R USB UART (A1B2C3)": the maker, the product and the serial number as far as the
+// device names them; its vendor and product ids when it names neither maker nor product.
 std::string UsbDescription(const fs::path& device) {
     const std::string maker = Attribute(device, "manufacturer");
     const std::string product = Attribute(device, "product");
     const std::string serial = Attribute(device, "serial");
-    std::string description;
-    if (maker.empty() && product.empty()) {
+    std::string description =
+        maker.empty() || product.empty() ? maker + product : maker + " " + product;
+    if (description.empty()) {
         description =
             "USB device " + Attribute(device, "idVendor") + ":" + Attribute(device, "idProduct");
-    } else if (maker.empty() || product.rfind(maker, 0) == 0) {
-        description = product;
-    } else {
-        description = product.empty() ? maker : maker + " " + product;
     }
     if (!serial.empty()) {
         description += " (" + serial + ")";
@@ -95,6 +98,14 @@ std::vector<TSerialPort> SerialPortsUnder(const fs::path& sys, const fs::path& d
 
 std::vector<TSerialPort> SerialPorts() {
     return SerialPortsUnder("/sys", "/dev");
+}
+
+std::string NoSerialPortAdvice() {
+    // Debian's avrdude package tags USB serial adapters for the user at the local desktop; other
+    // users, and built-in ports, need the group that owns the serial devices.
+    return "No serial port found. Check the cable and the adapter's driver. At the local desktop, "
+           "Debian's avrdude package gives you USB serial adapters; in a remote session or for a "
+           "built-in port, join the dialout group.";
 }
 
 } // namespace vardel

@@ -91,8 +91,7 @@ std::vector<std::string> ListedComPorts() {
 
 // The port name a device's own registry key holds ("COM5"), if it has one.
 std::optional<std::string> DevicePortName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
-    const HKEY opened =
-        SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    HKEY opened = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (opened == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -145,6 +144,10 @@ std::map<std::string, std::string> FriendlyNames() {
 
 std::vector<TSerialPort> SerialPorts() {
     return NamedComPorts(ListedComPorts(), FriendlyNames());
+}
+
+std::string NoSerialPortAdvice() {
+    return "No COM port found. Check the cable and the adapter's driver (Device Manager, Ports).";
 }
 
 } // namespace vardel

@@ -168,18 +168,18 @@ TEST_P(UsageMessage, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageMessage,
     testing::Values(
-        UsageCase{
-            "NoCommand",
-            {},
-            "vardel-eep: give a command: make, show, write or read (see 'vardel-eep --help')\n"},
+        UsageCase{"NoCommand",
+                  {},
+                  "vardel-eep: give a command: make, show, write, read or ports (see 'vardel-eep "
+                  "--help')\n"},
         UsageCase{"MisspeltCommand",
                   {"mak"},
                   "vardel-eep: 'mak' is no command; did you mean 'make'? The commands are make, "
-                  "show, write and read (see 'vardel-eep --help')\n"},
+                  "show, write, read and ports (see 'vardel-eep --help')\n"},
         UsageCase{"UnknownCommand",
                   {"list"},
-                  "vardel-eep: 'list' is no command. The commands are make, show, write and read "
-                  "(see 'vardel-eep --help')\n"},
+                  "vardel-eep: 'list' is no command. The commands are make, show, write, read "
+                  "and ports (see 'vardel-eep --help')\n"},
         UsageCase{"MisspeltOption",
                   {"make", "--drvier", "stp"},
                   "vardel-eep: there is no option --drvier; did you mean --driver? (see "
