@@ -13,7 +13,7 @@ source scripts/lib/simulated-board.sh
 [[ -x build/app/Vardel && -x build/tests/board/simulated-board ]] || scripts/build.sh
 
 make_work_dir
-trap 'stop_simulated_board; [[ -z "${SILENT_PID:-}" ]] || kill "$SILENT_PID"; stop_all; rm -rf "$WORK"' EXIT
+trap 'stop_simulated_board || true; [[ -z "${SILENT_PID:-}" ]] || kill "$SILENT_PID"; stop_all; rm -rf "$WORK"' EXIT
 start_private_display "$dpi" "$WORK"
 export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state
 log_avrdude_runs "$(command -v avrdude)" "$WORK/runs"

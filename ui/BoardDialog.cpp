@@ -127,11 +127,7 @@ void TBoardDialog::MakeControls() {
     portRow->addWidget(refresh);
     addRow("P&ort:", port_, portRow);
     connect(refresh, &QPushButton::clicked, this, &TBoardDialog::RefreshPorts);
-    noPortNote_ = new QLabel(
-        "No serial port found. Check the cable and the adapter's driver. At the local desktop, "
-        "Debian's avrdude package gives you USB serial adapters; in a remote session or for a "
-        "built-in port, join the dialout group.",
-        this);
+    noPortNote_ = new QLabel(FromUtf8(NoSerialPortAdvice()), this);
     noPortNote_->setObjectName("NoPortNote");
     noPortNote_->setWordWrap(true);
     choices->addRow(QString(), noPortNote_);

@@ -2,7 +2,9 @@
 #   start_simulated_board BINARY BOOT_LOADER EEPROM_IN DUMP_OUT LINK
 #                               starts a board with the EEPROM from EEPROM_IN and points LINK (a
 #                               stable name for the port) at its pseudo-terminal; sets BOARD_PID
-#   stop_simulated_board        ends it, by PID; its EEPROM is then in DUMP_OUT
+#   stop_simulated_board        ends it, by PID; its EEPROM is then in DUMP_OUT, and it fails
+#                               when the flash below the boot loader is not the firmware the
+#                               board started with (a configuration image, a pattern, erased)
 #   log_avrdude_runs AVRDUDE LOG
 #                               exports VARDEL_AVRDUDE as a script beside LOG that runs AVRDUDE
 #                               and adds a line to LOG for each run that ended: "STATUS ARGUMENTS"
@@ -12,7 +14,9 @@
 start_simulated_board() {
     local binary=$1 boot_loader=$2 eeprom=$3 dump=$4 link=$5 said pty
     said=$(mktemp)
-    "$binary" "$boot_loader" --eeprom "$eeprom" --dump "$dump" >"$said" 2>&1 &
+    BOARD_FLASH=$dump.flash
+    "$binary" "$boot_loader" --eeprom "$eeprom" --dump "$dump" --flash-dump "$BOARD_FLASH" \
+        >"$said" 2>&1 &
     BOARD_PID=$!
     for _ in $(seq 100); do grep -q '^board: ' "$said" && break; sleep 0.1; done
     pty=$(sed -n 's/^board: //p' "$said")
@@ -26,6 +30,14 @@ stop_simulated_board() {
     kill -TERM "$BOARD_PID" 2>/dev/null || true
     wait "$BOARD_PID" 2>/dev/null || true
     BOARD_PID=""
+    python3 - "$BOARD_FLASH" <<'PY'
+import sys
+flash = open(sys.argv[1], "rb").read()
+firmware = bytes.fromhex("01320001909B9B86") + bytes((i * 13 + 11) & 0xFF for i in range(8, 4096))
+changed = [i for i in range(len(flash)) if flash[i] != (firmware + b"\xff" * len(flash))[i]]
+if len(flash) < len(firmware) or changed:
+    sys.exit(f"the flash below the boot loader changed: {len(changed)} bytes, from {changed[:1]}")
+PY
 }
 
 log_avrdude_runs() {

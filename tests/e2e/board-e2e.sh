@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real Vardel binary on a private Xvfb display against the simulated board through the
 # real avrdude: Board > Write to board... by keyboard, the board's EEPROM afterwards (the form's
-# image at 0 to 7, the rest as it was), the choices kept; then a new start of the window reads the
+# image at 0 to 7, the rest as it was) and its flash (as it was), the choices kept; then a new start of the window reads the
 # board with the choices it kept, and closing the window ends it.
 # Usage: board-e2e.sh VARDEL CLOSE_WINDOW SIMULATED_BOARD BOOT_LOADER AVRDUDE
 set -euo pipefail
@@ -11,7 +11,7 @@ source "$here/scripts/lib/vardel-window.sh"
 source "$here/scripts/lib/simulated-board.sh"
 
 make_work_dir
-trap 'stop_simulated_board; stop_all; rm -rf "$WORK"' EXIT
+trap 'stop_simulated_board || true; stop_all; rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_private_display 96 "$WORK"
@@ -57,7 +57,7 @@ done
 "$close_window" "$VARDEL_WINDOW"
 timeout 10 tail --pid="$VARDEL_PID" -f /dev/null || fail "the program did not end after closing"
 VARDEL_PID=""
-stop_simulated_board
+stop_simulated_board || fail "the board's flash"
 python3 - "$WORK/before.bin" "$WORK/after.bin" <<'CHECK' || fail "the board's EEPROM"
 import sys
 before, after = (open(name, "rb").read() for name in sys.argv[1:])
@@ -88,4 +88,6 @@ board_runs | tail -n 1 | grep -q -v 'eeprom:w:' || fail "the read wrote: $(board
 "$close_window" "$VARDEL_WINDOW"
 timeout 10 tail --pid="$VARDEL_PID" -f /dev/null || fail "the program did not end after closing"
 VARDEL_PID=""
+stop_simulated_board || fail "the board's flash after the read"
+cmp -s "$WORK/written.bin" "$WORK/after.bin" || fail "the read changed the board's EEPROM"
 echo "board e2e: passed"

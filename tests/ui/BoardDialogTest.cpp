@@ -8,6 +8,7 @@
 #include "MessageBoxProbe.h"
 #include "config/ImageText.h"
 #include "platform/posix/SysfsSerialPorts.h"
+#include "support/StandInSysfs.h"
 #include "ui/BoardChoices.h"
 #include "ui/TEdit.h"
 
@@ -24,6 +25,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -125,10 +128,13 @@ class BoardDialogTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void writeChangesAddressesZeroToSevenOnly();
     void readShowsWhatTheBoardHoldsAndLeavesTheForm();
     void refusedSettingsStartNoAvrdude_data();
     void refusedSettingsStartNoAvrdude();
+    void optibootIsRefusedBeforeAnyMemoryIsTouched_data();
+    void optibootIsRefusedBeforeAnyMemoryIsTouched();
     void silentBoardIsGivenUpInTime();
     void cancelEndsAvrdudeInTheMiddleOfAWrite();
     void closingTheWindowDuringARunAsksFirst();
@@ -147,6 +153,7 @@ private: // NOLINT(readability-redundant-access-specifiers): "private slots" is 
 
     QTemporaryDir suiteDir_;
     std::unique_ptr<QTemporaryDir> stateDir_;
+    int checksSeen_ = 0;
 };
 
 void BoardDialogTest::initTestCase() {
@@ -159,6 +166,16 @@ void BoardDialogTest::initTestCase() {
               "#!/bin/sh\necho \"$$ $*\" >>\"$0.runs\"\nexec " VARDEL_REAL_AVRDUDE " \"$@\"\n");
     std::filesystem::permissions(avrdude, std::filesystem::perms::owner_all);
     qputenv("VARDEL_AVRDUDE", avrdude.c_str());
+}
+
+void BoardDialogTest::cleanup() {
+    // The simulated board checks its flash below the boot loader when it ends, as a Google Test
+    // expectation: a failed one fails the case here.
+    const testing::TestResult& checks = testing::UnitTest::GetInstance()->ad_hoc_test_result();
+    for (int i = checksSeen_; i < checks.total_part_count(); ++i) {
+        QVERIFY2(!checks.GetTestPartResult(i).failed(), checks.GetTestPartResult(i).message());
+    }
+    checksSeen_ = checks.total_part_count();
 }
 
 void BoardDialogTest::init() {
@@ -313,6 +330,41 @@ void BoardDialogTest::refusedSettingsStartNoAvrdude() {
     QVERIFY(!QFile::exists(window.ConfigPath()));
 }
 
+void BoardDialogTest::optibootIsRefusedBeforeAnyMemoryIsTouched_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("ticked"); // "The boot loader writes EEPROM"
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("write") << "WriteButton" << false << "write EEPROM";
+    QTest::newRow("write, said to write EEPROM") << "WriteButton" << true << "write EEPROM";
+    QTest::newRow("read") << "ReadButton" << false << "read EEPROM";
+}
+
+void BoardDialogTest::optibootIsRefusedBeforeAnyMemoryIsTouched() {
+    QFETCH(QString, button);
+    QFETCH(bool, ticked);
+    QFETCH(QString, refusal);
+    const BoardWindow window;
+    BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom(),
+                       BoardProcess::TBootLoader::Optiboot);
+    window.Choose(QString::fromStdString(board.Port()), "m328p",
+                  QString::fromStdString(board.Baud()));
+    window.In<QCheckBox>("TrustCheck")->setChecked(ticked);
+    window.Click(button);
+    QVERIFY(window.WaitForTheEnd());
+    QVERIFY2(window.Result().startsWith("the boot loader on " +
+                                        QString::fromStdString(board.Port()) +
+                                        " is Optiboot 4.4 (hardware version 3, firmware version "
+                                        "4.4), which cannot " +
+                                        refusal),
+             qPrintable(window.Result()));
+    // Only the question to the boot loader ran: no memory was named to avrdude.
+    const QStringList runs = BoardRuns();
+    QCOMPARE(runs.size(), 1);
+    QVERIFY(!runs.front().contains(" -U "));
+    QVERIFY(Backups().isEmpty());
+    QCOMPARE(board.Stop(), test::PatternEeprom());
+}
+
 void BoardDialogTest::silentBoardIsGivenUpInTime() {
     const BoardWindow window;
     const SilentPort port;
@@ -424,24 +476,21 @@ void BoardDialogTest::choicesAreKeptForTheNextStart() {
 }
 
 void BoardDialogTest::portsFoundAreListedByName() {
-    // A stand-in of the kernel's device tree: an FTDI adapter with its USB attributes, and a
-    // modem device whose USB device is not known.
+    // A stand-in of the kernel's device tree: an FTDI adapter with its USB attributes; later a
+    // device file the tree does not describe.
     const QTemporaryDir tree;
-    const std::filesystem::path sys = tree.filePath("sys").toStdString();
-    const std::filesystem::path dev = tree.filePath("dev").toStdString();
-    const auto usb = sys / "devices/pci0000:00/usb1/1-1";
-    WriteFile(usb / "idVendor", "0403\n");
-    WriteFile(usb / "manufacturer", "FTDI\n");
-    WriteFile(usb / "product", "FT232R USB UART\n");
-    WriteFile(usb / "serial", "A1B2C3\n");
-    std::filesystem::create_directories(usb / "1-1:1.0/ttyUSB0");
-    std::filesystem::create_directories(sys / "class/tty/ttyUSB0");
-    std::filesystem::create_directory_symlink(usb / "1-1:1.0", sys / "class/tty/ttyUSB0/device");
-    WriteFile(dev / "ttyUSB0", "");
+    test::StandInSysfs system(tree.path().toStdString());
+    system.AddUsbSerialTty(system.AddUsbDevice("1-2", {{"idVendor", "0403"},
+                                                       {"idProduct", "6001"},
+                                                       {"manufacturer", "FTDI"},
+                                                       {"product", "FT232R USB UART"},
+                                                       {"serial", "A1B2C3"}}),
+                           "1-2:1.0", "ttyUSB0");
+    const std::filesystem::path dev = system.Dev();
     bool plugged = false;
     TBoardDialog dialog(
         [] { return std::optional<TConfigImage>(); },
-        [&] { return plugged ? SerialPortsUnder(sys, dev) : std::vector<TSerialPort>{}; });
+        [&] { return plugged ? SerialPortsUnder(system.Sys(), dev) : std::vector<TSerialPort>{}; });
     auto* port = dialog.findChild<QComboBox*>("PortBox");
     auto* note = dialog.findChild<QLabel*>("NoPortNote");
     dialog.Open(TBoardAction::Read);
@@ -450,7 +499,7 @@ void BoardDialogTest::portsFoundAreListedByName() {
     QVERIFY(note->text().contains("dialout"));
 
     plugged = true;
-    WriteFile(dev / "ttyACM0", "");
+    system.AddDeviceFile("ttyACM0");
     QTest::mouseClick(dialog.findChild<QPushButton*>("RefreshButton"), Qt::LeftButton);
     QVERIFY(!note->isVisible());
     const QString usbName = QString::fromStdString((dev / "ttyUSB0").string());
