@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -144,6 +145,16 @@ void TBoardDialog::MakeControls() {
     baud_->setInsertPolicy(QComboBox::NoInsert);
     baud_->addItems({"", "19200", "57600", "115200"});
     addRow("&Baud rate:", baud_, inRow(baud_));
+    // An editable list keeps Enter to itself: in the port and the baud rate it presses the default
+    // button, as in the other fields.
+    for (const QComboBox* field : {port_, baud_}) {
+        connect(field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+            QPushButton* pressed = write_->isDefault() ? write_ : read_;
+            if (pressed->isEnabled()) {
+                pressed->click();
+            }
+        });
+    }
 
     trust_ = new QCheckBox(kTrustText, this);
     trust_->setObjectName("TrustCheck");
@@ -295,7 +306,8 @@ void TBoardDialog::Start(TBoardAction action) {
     backupKept_.clear();
     log_->clear();
     progress_->setValue(0);
-    ShowResult(runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026");
+    const QString running = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
+    ShowResult(running);
     const QString port = FromUtf8(job->Connection().Port);
     run_ = std::make_unique<TBoardRun>(std::move(*job),
                                        TBoardRunSettings{PathText(*avrdude_), std::nullopt});
@@ -303,8 +315,12 @@ void TBoardDialog::Start(TBoardAction action) {
         log_->moveCursor(QTextCursor::End);
         log_->insertPlainText(piece);
     });
-    connect(run_.get(), &TBoardRun::Progress, this, [this](double done) {
+    // Progress means the board has answered: a note that it is awaited no longer holds.
+    connect(run_.get(), &TBoardRun::Progress, this, [this, running](double done) {
         progress_->setValue(static_cast<int>(std::lround(done * kProgressSteps)));
+        if (result_->toPlainText() != running) {
+            ShowResult(running);
+        }
     });
     connect(run_.get(), &TBoardRun::Waiting, this, [this, port] {
         ShowResult(QString("Waiting for the board on %1 (giving up after %2 s) \u2026")

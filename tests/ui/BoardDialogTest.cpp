@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -590,13 +591,17 @@ void BoardDialogTest::withoutAvrdudeTheDialogSaysWhatToInstall() {
 void BoardDialogTest::menuEntryChoosesTheDefaultButton_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("defaultButton");
-    QTest::newRow("Write to board") << int(TBoardAction::Write) << "WriteButton";
-    QTest::newRow("Read board") << int(TBoardAction::Read) << "ReadButton";
+    QTest::addColumn<QString>("running");
+    QTest::newRow("Write to board") << int(TBoardAction::Write) << "WriteButton"
+                                    << "Writing the board \u2026";
+    QTest::newRow("Read board") << int(TBoardAction::Read) << "ReadButton"
+                                << "Reading the board \u2026";
 }
 
 void BoardDialogTest::menuEntryChoosesTheDefaultButton() {
     QFETCH(int, action);
     QFETCH(QString, defaultButton);
+    QFETCH(QString, running);
     const BoardWindow window(static_cast<TBoardAction>(action));
     QCOMPARE(window.dialog->windowTitle(), QString("Board"));
     QVERIFY(window.dialog->isVisible());
@@ -612,6 +617,14 @@ void BoardDialogTest::menuEntryChoosesTheDefaultButton() {
     // The menu's other entry brings the same dialog to front.
     window.mainWindow->OpenBoardDialog(TBoardAction::Read);
     QCOMPARE(window.mainWindow->findChildren<TBoardDialog*>().size(), 1);
+    window.mainWindow->OpenBoardDialog(static_cast<TBoardAction>(action));
+
+    // Enter in the port the user typed presses the default button.
+    window.Choose(window.dir.filePath("no-such-port"));
+    QTest::keyClick(window.In<QComboBox>("PortBox")->lineEdit(), Qt::Key_Return);
+    QCOMPARE(window.Result(), running);
+    QVERIFY(window.WaitForTheEnd());
+    QCOMPARE(BoardRuns().size(), 1);
 }
 
 } // namespace vardel
