@@ -50,8 +50,10 @@ void AddBoardOptions(CLI::App& command, TBoardOptions& options) {
         ->type_name("ID")
         ->required();
     command
-        .add_option("--port", connection.Port,
-                    "the port avrdude's -P takes: /dev/ttyUSB0, COM5, usb, ...")
+        .add_option(
+            "--port", connection.Port,
+            "the port avrdude's -P takes: /dev/ttyUSB0, COM5, usb, ... (vardel-eep ports lists the "
+            "serial ports there are)")
         ->type_name("PORT")
         ->required();
     command

@@ -1,14 +1,13 @@
 #include "platform/SerialPortList.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace vardel {
 namespace {
 
 bool IsDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c <= '9';
 }
 
 // The run of digits at the start of `text`, taken off it.

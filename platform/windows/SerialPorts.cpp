@@ -11,6 +11,7 @@
 #include <optional>
 #include <setupapi.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vardel {
@@ -79,11 +80,19 @@ std::vector<std::string> ListedComPorts() {
         DWORD type = 0;
         const LSTATUS status = RegEnumValueW(key.Get(), index, name.data(), &nameLength, nullptr,
                                              &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        // A value that grew since the sizes were asked for (an adapter plugged in meanwhile) is
+        // left out of this list, not the values after it.
+        if (status == ERROR_MORE_DATA) {
+            continue;
+        }
         if (status != ERROR_SUCCESS) {
             break;
         }
         if (type == REG_SZ) {
-            ports.push_back(RegistryText(data, bytes));
+            std::string port = RegistryText(data, bytes);
+            if (!port.empty()) {
+                ports.push_back(std::move(port));
+            }
         }
     }
     return ports;
