@@ -26,7 +26,9 @@
 namespace vardel {
 namespace {
 
-constexpr auto kTrustText = "The boot loader &writes EEPROM";
+constexpr auto kTrustText = "The boot &loader writes EEPROM";
+// The window has no command line: another avrdude is named in its environment.
+constexpr auto kHowToNameAvrdude = "name it in VARDEL_AVRDUDE when you start the window";
 constexpr int kProgressSteps = 100;
 constexpr int kResultLines = 11;
 constexpr int kLogLines = 12;
@@ -211,7 +213,7 @@ void TBoardDialog::MakeControls() {
 
 void TBoardDialog::ReadAvrdude() {
     try {
-        const auto found = FindAvrdude(std::nullopt);
+        const auto found = FindAvrdude(std::nullopt, kHowToNameAvrdude);
         const TAvrdudeLists lists = ReadAvrdudeLists(found);
         AddEntries(*programmers_, lists.Programmers);
         AddEntries(*parts_, lists.Parts);
@@ -309,8 +311,8 @@ void TBoardDialog::Start(TBoardAction action) {
     const QString running = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
     ShowResult(running);
     const QString port = FromUtf8(job->Connection().Port);
-    run_ = std::make_unique<TBoardRun>(std::move(*job),
-                                       TBoardRunSettings{PathText(*avrdude_), std::nullopt});
+    run_ = std::make_unique<TBoardRun>(
+        std::move(*job), TBoardRunSettings{PathText(*avrdude_), std::nullopt, kHowToNameAvrdude});
     connect(run_.get(), &TBoardRun::Messages, this, [this](const QString& piece) {
         log_->moveCursor(QTextCursor::End);
         log_->insertPlainText(piece);
