@@ -75,6 +75,11 @@ std::string RunAvrdude(const TBoardOptions& options, const std::vector<std::stri
                           " cannot be started: " + StartErrorText(outcome.StartError));
     case TProcessOutcome::TEnd::Stopped:
         throw EBoardError(output.FailureMessage(options.Connection, std::nullopt));
+    case TProcessOutcome::TEnd::Interrupted:
+        throw EBoardError(bars == kWriteProgressBars
+                              ? "stopped by the user: the board on " + options.Connection.Port +
+                                    " may hold part of a write"
+                              : std::string("stopped by the user; nothing was written"));
     case TProcessOutcome::TEnd::Exited:
         if (outcome.ExitCode != 0) {
             throw EBoardError(output.FailureMessage(options.Connection, outcome.ExitCode));
