@@ -143,15 +143,16 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     bool outputOpen = true;
     bool errorsOpen = true;
     for (;;) {
-        const std::array<HANDLE, 2> events{processHandle.Get(), TConsoleStop::Event()};
+        // A stop asked for goes first, also when the program has ended meanwhile.
+        const std::array<HANDLE, 2> events{TConsoleStop::Event(), processHandle.Get()};
         const DWORD woken =
             WaitForMultipleObjects(events.size(), events.data(), FALSE, kPollInterval);
-        if (woken == WAIT_OBJECT_0 + 1) {
+        if (woken == WAIT_OBJECT_0) {
             EndJob(job.Get(), processHandle.Get());
             outcome.End = TProcessOutcome::TEnd::Interrupted;
             return outcome;
         }
-        const bool exited = woken == WAIT_OBJECT_0;
+        const bool exited = woken == WAIT_OBJECT_0 + 1;
         if (outputOpen) {
             outputOpen = ReadAvailable(outputReading.Get(), outcome.Output);
         }
