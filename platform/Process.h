@@ -35,7 +35,8 @@ using TProcessWatch =
 // The program ends with this one: a Ctrl-C, a closed terminal or console or a request to end
 // this program reaches this program only, which then ends the program and everything it started,
 // awaits its end and reports Interrupted; if this program is killed or crashes, the system ends
-// the program too. One run at a time in a process.
+// the program too (on Windows with everything it started, on Linux the program itself; there
+// the thread that called this must not end before the run). One run at a time in a process.
 TProcessOutcome RunProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments, const TProcessWatch& watch);
 

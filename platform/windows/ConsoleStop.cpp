@@ -22,7 +22,7 @@ TConsoleStop::~TConsoleStop() {
 HANDLE TConsoleStop::Event() {
     // One for the whole run of this program: a handler still running on its own thread when an
     // object ends never sees it closed.
-    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     return event;
 }
 

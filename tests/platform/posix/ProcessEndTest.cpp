@@ -108,7 +108,7 @@ TEST_P(ProcessEnd, EndsTheProgramAndWhatItStarted) {
     const EndCase& row = GetParam();
     const std::string report = InOwnGroup([&row] {
         if (row.ignoredFirst) {
-            std::signal(row.signal, SIG_IGN); // NOLINT(cert-err33-c)
+            (void)std::signal(row.signal, SIG_IGN);
         }
         pid_t shell = 0;
         pid_t sleeper = 0;

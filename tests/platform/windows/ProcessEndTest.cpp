@@ -27,8 +27,8 @@ constexpr DWORD kSleep = 60000; // ms: a sleeper still there at the checks was n
 constexpr auto kBound = 10s;
 
 int Sleep() {
-    std::fprintf(stderr, "%lu\n", GetCurrentProcessId());
-    std::fflush(stderr);
+    (void)std::fprintf(stderr, "%lu\n", GetCurrentProcessId());
+    (void)std::fflush(stderr);
     ::Sleep(kSleep);
     return 0;
 }
@@ -41,7 +41,7 @@ int Run() {
             errors += piece;
             if (!told && errors.find('\n') != std::string::npos) {
                 std::printf("sleeper %s", errors.c_str());
-                std::fflush(stdout);
+                (void)std::fflush(stdout);
                 told = true;
             }
             return true;
@@ -54,7 +54,7 @@ int Run() {
 
 // Whether a process of that id runs, as a snapshot of all processes shows.
 bool Running(DWORD id) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     bool found = false;
@@ -71,7 +71,7 @@ bool GoneInTime(DWORD id) {
     const auto until = steady_clock::now() + kBound;
     while (Running(id)) {
         if (steady_clock::now() > until) {
-            if (const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+            if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
                 TerminateProcess(process, 1);
                 CloseHandle(process);
             }

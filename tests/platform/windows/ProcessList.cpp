@@ -7,10 +7,10 @@
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
-        std::fwprintf(stderr, L"usage: process-list NAME.exe\n");
+        (void)std::fwprintf(stderr, L"usage: process-list NAME.exe\n");
         return 2;
     }
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return 1;
     }
