@@ -15,15 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a run ended by the user means for the board. A write's run reads the whole EEPROM before it
-// writes: until that read is whole, nothing has been written.
+// What a run the user stopped (Cancel, Ctrl-C) means for the board. A write's run reads the whole
+// EEPROM before it writes: until that read is whole, nothing has been written.
 std::string CancelledMessage(const TBoardJob& job, const TAvrdudeStep& step) {
     const std::string& port = job.Connection().Port;
     if (step.Writes && !job.Before().empty()) {
-        return "stopped before the write ended: the board on " + port +
+        return "stopped by the user before the write ended: the board on " + port +
                " may hold part of it; its backup holds what it held before";
     }
-    return "stopped before avrdude ended; nothing was written to the board on " + port;
+    return "stopped by the user; nothing was written to the board on " + port;
 }
 
 // Runs avrdude for the job's step and hands its end to the job.
@@ -52,6 +52,9 @@ void RunStep(TBoardJob& job, const TAvrdudeStep& step, const fs::path& avrdude,
     case TProcessOutcome::TEnd::NotStarted:
         throw EBoardError(PathText(avrdude) +
                           " cannot be started: " + StartErrorText(outcome.StartError));
+    case TProcessOutcome::TEnd::Interrupted: // Ctrl-C, or the tool asked to end
+        cancelled = true;
+        [[fallthrough]];
     case TProcessOutcome::TEnd::Stopped:
         if (cancelled) {
             // What the write's run read before the end is still the job's, for the backup.

@@ -398,7 +398,7 @@ void BoardDialogTest::cancelEndsAvrdudeInTheMiddleOfAWrite() {
             });
     window.Click("WriteButton");
     QVERIFY(window.WaitForTheEnd());
-    QVERIFY2(window.Result().startsWith("stopped before the write ended: the board on " +
+    QVERIFY2(window.Result().startsWith("stopped by the user before the write ended: the board on " +
                                         QString::fromStdString(board.Port()) +
                                         " may hold part of it"),
              qPrintable(window.Result()));
