@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 
@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     vardel::TApplication Application(QApplication::applicationFilePath());
     return Application.RunStartup([&Application] {
         Application.Initialize();
-        vardel::TForm1 Form1(Application);
-        Application.Run(Form1);
+        vardel::TMainWindow MainWindow(Application);
+        Application.Run(MainWindow);
     });
 }

@@ -124,7 +124,8 @@ std::string TAvrdudeOutput::LastErrorLine() const {
 }
 
 std::string TAvrdudeOutput::PermissionMessage(const std::string& port) const {
-    const bool busy = Contains(text_, "Device or resource busy");
+    const bool busy =
+        Contains(text_, "Device or resource busy") || Contains(text_, "Lock violation");
     if (host_ == THost::Windows || busy) {
         // Windows lets any user open a COM port: it is refused while another program holds it.
         return "the port " + port +
@@ -184,7 +185,9 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
                ", an " + name.substr(0, name.find(" is ")) + "): it answers with the signature " +
                (found.empty() ? "of another" : found.substr(found.find(" = ") + 3));
     }
+    // Windows says "Access is denied." (Wine "Access denied.") for a port another program holds.
     if (Contains(text_, "Permission denied") || Contains(text_, "Access is denied") ||
+        Contains(text_, "Access denied") || Contains(text_, "Lock violation") ||
         Contains(text_, "Device or resource busy")) {
         return PermissionMessage(port);
     }

@@ -15,13 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a run ended by the user means for the board.
+// What a run the user stopped (Cancel, Ctrl-C) means for the board. A write's run reads the whole
+// EEPROM before it writes: until that read is whole, nothing has been written.
 std::string CancelledMessage(const TBoardJob& job, const TAvrdudeStep& step) {
     const std::string& port = job.Connection().Port;
-    return step.Writes
-               ? "stopped before the write ended: the board on " + port +
-                     " may hold part of it; its backup holds what it held before"
-               : "stopped before avrdude ended; nothing was written to the board on " + port;
+    if (step.Writes && !job.Before().empty()) {
+        return "stopped by the user before the write ended: the board on " + port +
+               " may hold part of it; its backup holds what it held before";
+    }
+    return "stopped by the user; nothing was written to the board on " + port;
 }
 
 // Runs avrdude for the job's step and hands its end to the job.
@@ -50,6 +52,9 @@ void RunStep(TBoardJob& job, const TAvrdudeStep& step, const fs::path& avrdude,
     case TProcessOutcome::TEnd::NotStarted:
         throw EBoardError(PathText(avrdude) +
                           " cannot be started: " + StartErrorText(outcome.StartError));
+    case TProcessOutcome::TEnd::Interrupted: // Ctrl-C, or the tool asked to end
+        cancelled = true;
+        [[fallthrough]];
     case TProcessOutcome::TEnd::Stopped:
         if (cancelled) {
             // What the write's run read before the end is still the job's, for the backup.
@@ -78,7 +83,7 @@ void KeepBackup(const TBoardBackup& backup, const TBoardJob& job, TBoardRunWatch
 } // namespace
 
 void RunBoardJob(TBoardJob& job, const TBoardRunSettings& settings, TBoardRunWatch& watch) {
-    const fs::path avrdude = FindAvrdude(settings.Avrdude);
+    const fs::path avrdude = FindAvrdude(settings.Avrdude, settings.HowToNameAvrdude);
     while (const auto step = job.Next()) {
         if (!step->Writes) {
             RunStep(job, *step, avrdude, watch);
@@ -95,7 +100,7 @@ void RunBoardJob(TBoardJob& job, const TBoardRunSettings& settings, TBoardRunWat
     }
 }
 
-fs::path FindAvrdude(const std::optional<std::string>& named) {
+fs::path FindAvrdude(const std::optional<std::string>& named, std::string_view howToName) {
     if (named) {
         return PathFromUtf8(*named);
     }
@@ -119,7 +124,8 @@ fs::path FindAvrdude(const std::optional<std::string>& named) {
         (executable ? "beside this program (" + PathText(executable->parent_path()) + ") or "
                     : "") +
         "on PATH. Install it (on Debian: sudo apt-get install avrdude; the Windows zip and "
-        "installer bring avrdude.exe beside vardel-eep.exe), or name it with --avrdude PATH");
+        "installer bring avrdude.exe beside the programs), or " +
+        std::string(howToName));
 }
 
 } // namespace vardel

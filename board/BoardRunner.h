@@ -13,6 +13,7 @@ namespace vardel {
 struct TBoardRunSettings {
     std::optional<std::string> Avrdude; // else FindAvrdude's
     std::optional<std::string> Backup;  // a new file; else a new one in the user's backup folder
+    std::string HowToNameAvrdude;       // how the user names another avrdude, for messages
 };
 
 // What a job's run tells while it goes on, on the thread that runs it. Every front-end shows
@@ -46,7 +47,8 @@ void RunBoardJob(TBoardJob& job, const TBoardRunSettings& settings, TBoardRunWat
 
 // The avrdude to run: `named`, else the one VARDEL_AVRDUDE names, else the one beside this program
 // (the Windows bundle's), else the one on PATH. Throws EBoardError saying what to install when
-// there is none.
-std::filesystem::path FindAvrdude(const std::optional<std::string>& named);
+// there is none, or how to name one (`howToName`: "name it with --avrdude PATH").
+std::filesystem::path FindAvrdude(const std::optional<std::string>& named,
+                                  std::string_view howToName);
 
 } // namespace vardel

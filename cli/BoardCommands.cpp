@@ -50,7 +50,7 @@ TConfigImage RunJob(const TBoardOptions& options, std::optional<TConfigImage> im
         options.Connection, image,
         TBoardTrust{options.BootLoaderWritesEeprom, "say so with --boot-loader-writes-eeprom"});
     TMessagesWatch watch(options, messages);
-    RunBoardJob(job, {options.Avrdude, options.Backup}, watch);
+    RunBoardJob(job, {options.Avrdude, options.Backup, "name it with --avrdude PATH"}, watch);
     return job.Held();
 }
 

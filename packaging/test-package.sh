@@ -34,7 +34,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in fonts-wine libqt6widgets6 libc6; do
     grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
-# vardel-eep write and read need avrdude; the rest of the package does not.
+# vardel-eep write and read and the window's Board dialog need avrdude; the rest does not.
 [[ $(dpkg-deb -f "$deb" Recommends) == avrdude ]] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 [[ $(dpkg-deb -f "$deb" Version) == 1.0.0.0 ]] || fail "version $(dpkg-deb -f "$deb" Version)"
 

@@ -10,8 +10,8 @@
 #            Windows edition, flex and bison for avrdude's configuration reader, and make for
 #            libusb's build
 #   web    emscripten, flex and bison (avrdude's configuration reader), the test framework's
-#          sources, Chromium and WebKitGTK with their drivers for the page, the boot loaders its
-#          board tests run (one built with the AVR compiler),
+#          sources, Chromium and WebKitGTK with their drivers and Firefox ESR for the page, the
+#          boot loaders its board tests run (one built with the AVR compiler),
 #          and npm where no npm command exists (Debian's nodejs does not bring one)
 #   package  what cpack needs to make the Debian package (its dependencies are read off the
 #            binaries)
@@ -25,7 +25,7 @@ declare -A groups=(
     [icons]="librsvg2-bin icoutils"
     [fuzz]="clang libclang-rt-14-dev"
     [windows]="cmake ninja-build make g++-mingw-w64-x86-64-posix flex bison wixl msitools binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest libcli11-dev nlohmann-json3-dev wine wine64 python3 xvfb xdotool x11-utils imagemagick fonts-wine zip unzip"
-    [web]="cmake ninja-build emscripten node-acorn flex bison googletest python3 chromium chromium-driver python3-selenium webkit2gtk-driver xvfb fonts-liberation2 srecord avrdude binutils arduino-core-avr gcc-avr avr-libc binutils-avr"
+    [web]="cmake ninja-build emscripten node-acorn flex bison googletest python3 chromium chromium-driver python3-selenium webkit2gtk-driver firefox-esr xvfb fonts-liberation2 srecord avrdude binutils arduino-core-avr gcc-avr avr-libc binutils-avr"
     [package]="dpkg-dev"
     [test]="binutils srecord avrdude libsimavr-dev libsimavrparts1 arduino-core-avr gcc-avr avr-libc binutils-avr util-linux xvfb xfonts-base xauth xdotool x11-utils x11-xserver-utils imagemagick clang-format clang-tidy valgrind strace binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libxml2-utils desktop-file-utils appstream lintian dpkg-dev bash-completion"
 )

@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test: the window's build as a fresh machine
 # makes it (the test programs hidden), the suite in the ordinary build, the Windows edition's suite
 # under Wine, the web edition's suite (the core as WebAssembly under node, the page in headless
-# Chromium), the same Linux suite under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
+# Chromium, WebKitGTK and Firefox), the same Linux suite under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
 # target for a bounded time (FUZZ_SECONDS, default 60), and the window's tests under valgrind
 # memcheck. Warnings are errors here, and every program a test needs must be found.
 set -euo pipefail

@@ -4,6 +4,8 @@
 #include "TEdit.h"
 #include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
+#include "config/HexReader.h"
+#include "platform/Strings.h"
 
 #include <stdexcept>
 #include <string>
@@ -30,22 +32,32 @@ TForm1::TForm1(IExceptionHandler& exceptionHandler, QWidget* parent)
     : QWidget(parent)
     , exceptionHandler_(exceptionHandler) {
     setupUi(this);
-    // A fixed-size window with a close box only, and a taskbar entry of its own.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+TConfiguratorControls TForm1::Controls(TStrings& lineBuffer) const {
+    return BindControls(
+        [this](std::string_view name) -> IListControl& { return Child<TComboBox>(*this, name); },
+        [this](std::string_view name) -> IEntryControl& { return Child<TEdit>(*this, name); },
+        lineBuffer);
 }
 
 void TForm1::Button1Click() {
     try {
-        RunGenerateCommand(BindControls(
-            [this](std::string_view name) -> IListControl& {
-                return Child<TComboBox>(*this, name);
-            },
-            [this](std::string_view name) -> IEntryControl& { return Child<TEdit>(*this, name); },
-            Memo1->Lines()));
+        RunGenerateCommand(Controls(Memo1->Lines()));
     } catch (...) {
         exceptionHandler_.HandleException(Button1, std::current_exception());
+    }
+}
+
+std::optional<TConfigImage> TForm1::BoardImage() {
+    try {
+        TStringList lines;
+        FillLineBuffer(Controls(lines));
+        return ReadConfigImage(lines.Text());
+    } catch (...) {
+        exceptionHandler_.HandleException(Button1, std::current_exception());
+        return std::nullopt;
     }
 }
 

@@ -1,12 +1,11 @@
 // What the page's board section calls of the core: the same pieces vardel-eep write and read
-// use (avrdude's arguments, what its messages say, the check of what the board holds), so that a
-// write from the page is the command line's write.
+// use (the job's avrdude runs, what their messages say, the check of what the board holds), so
+// that a write from the page is the command line's write.
 #include "ShownImage.h"
 #include "board/AvrdudeCommand.h"
 #include "board/AvrdudeOutput.h"
 #include "board/BoardError.h"
 #include "board/BoardJob.h"
-#include "board/ReadBack.h"
 #include "config/HexReader.h"
 #include "platform/ApplicationText.h"
 
@@ -37,27 +36,6 @@ val Strings(const std::vector<std::string>& words) {
         array.call<void>("push", word);
     }
     return array;
-}
-
-// avrdude's arguments for a write of the file's image, or a read: {ok: true, arguments, bars}, or
-// {ok: false, message} for a choice avrdude cannot be given.
-val BoardArguments(const val& choice, const std::string& file) {
-    try {
-        const TBoardConnection connection = Connection(choice);
-        CheckConnection(connection);
-        val outcome = Outcome(true, "file", file);
-        if (file.empty()) {
-            outcome.set("arguments", Strings(AvrdudeReadArguments(connection)));
-            outcome.set("bars", kReadProgressBars);
-        } else {
-            outcome.set("arguments",
-                        Strings(AvrdudeWriteArguments(connection, ReadConfigImage(file))));
-            outcome.set("bars", kWriteProgressBars);
-        }
-        return outcome;
-    } catch (const Exception& error) {
-        return Outcome(false, "message", error.Message());
-    }
 }
 
 // What avrdude's messages tell while it runs, for one run.
@@ -153,23 +131,9 @@ val BoardJob(const val& choice, const std::string& file, bool bootLoaderWritesEe
     }
 }
 
-// What the board holds, from avrdude's read-back, checked against the file written (none for a
-// read): the image as the file viewer shows one, or {ok: false, message}.
-val BoardHolds(const std::string& readBack, const std::string& written) {
-    try {
-        return ShownImage(written.empty() ? BoardImage(readBack)
-                                          : CheckWrittenEeprom(SplitEepromReads(readBack),
-                                                               ReadConfigImage(written)));
-    } catch (const Exception& error) {
-        return Outcome(false, "message", ShownErrorText(error.Message()));
-    }
-}
-
 } // namespace
 
 EMSCRIPTEN_BINDINGS(vardel_board) {
-    emscripten::function("boardArguments", &BoardArguments);
-    emscripten::function("boardHolds", &BoardHolds);
     emscripten::class_<TAvrdudeRun>("AvrdudeRun")
         .constructor<val, int>()
         .function("add", &TAvrdudeRun::Add)

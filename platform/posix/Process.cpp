@@ -1,11 +1,14 @@
 #include "platform/Process.h"
 
+#include "StopSignals.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -63,6 +66,69 @@ bool ReadSome(int fd, std::string& into) {
     return got > 0;
 }
 
+// Ends the program and everything it started (its process group), and awaits its end.
+void EndGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Starts the program in a process group of its own, so that a Ctrl-C or a hang-up from the
+// terminal reaches this program only, and makes the system kill it when this thread ends (this
+// program killed or crashed). posix_spawn cannot ask for the latter, so this forks: the child
+// calls only async-signal-safe functions. Its standard input is empty. Returns its pid, or -1 with
+// the error in `error`.
+pid_t StartInGroup(const char* path, char* const* argv, int output, int errors, int& error) {
+    Pipe execResult; // the child's errno if the exec fails; closed by a successful exec
+    if (!execResult.Valid()) {
+        error = errno;
+        return -1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = errno;
+        return -1;
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // This program may have ended before the request above: then nothing would kill it.
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        const int nothing =
+            ::open("/dev/null", O_RDONLY); // NOLINT(cppcoreguidelines-pro-type-vararg)
+        if (nothing >= 0 && ::dup2(nothing, 0) == 0 && ::dup2(output, 1) == 1 &&
+            ::dup2(errors, 2) == 2) {
+            if (nothing > 2) {
+                ::close(nothing);
+            }
+            ::execve(path, argv, environ);
+        }
+        const int failed = errno;
+        [[maybe_unused]] const ssize_t written =
+            ::write(execResult.Writing(), &failed, sizeof(failed));
+        ::_exit(127);
+    }
+    // Also here, so that the group exists before this program may end it.
+    ::setpgid(pid, pid);
+    execResult.CloseWriting();
+    int failed = 0;
+    ssize_t got = 0;
+    while ((got = ::read(execResult.Reading(), &failed, sizeof(failed))) < 0 && errno == EINTR) {
+    }
+    if (got == sizeof(failed)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        error = failed;
+        return -1;
+    }
+    return pid;
+}
+
 } // namespace
 
 TProcessOutcome RunProcess(const std::filesystem::path& program,
@@ -74,11 +140,6 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
         outcome.StartError = errno;
         return outcome;
     }
-    posix_spawn_file_actions_t actions{};
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output.Writing(), 1);
-    posix_spawn_file_actions_adddup2(&actions, errors.Writing(), 2);
     std::vector<char*> argv;
     std::string programText = program.string();
     argv.push_back(programText.data());
@@ -87,12 +148,11 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        outcome.StartError = spawned;
+    // From before the start, so that a stop asked for while it starts is not lost.
+    const TStopSignals stopSignals;
+    const pid_t pid = StartInGroup(programText.c_str(), argv.data(), output.Writing(),
+                                   errors.Writing(), outcome.StartError);
+    if (pid < 0) {
         return outcome;
     }
     output.CloseWriting();
@@ -108,9 +168,15 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     for (;;) {
         std::array<pollfd, 2> ready{pollfd{outputOpen ? output.Reading() : -1, POLLIN, 0},
                                     pollfd{errorsOpen ? errors.Reading() : -1, POLLIN, 0}};
-        // Once both pipes are at their end, only the program's end is awaited: briefly.
+        // Once both pipes are at their end, only the program's end is awaited: briefly. A stop
+        // signal cuts the wait short.
         ::poll(ready.data(), ready.size(),
                outputOpen || errorsOpen ? kWatchInterval : kEndInterval);
+        if (TStopSignals::Asked()) {
+            EndGroup(pid);
+            outcome.End = TProcessOutcome::TEnd::Interrupted;
+            return outcome;
+        }
         if (outputOpen && ready[0].revents != 0) {
             outputOpen = ReadSome(output.Reading(), outcome.Output);
         }
@@ -119,9 +185,7 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
             errorsOpen = ReadSome(errors.Reading(), piece);
         }
         if (!watch(piece, elapsed())) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            EndGroup(pid);
             outcome.End = TProcessOutcome::TEnd::Stopped;
             return outcome;
         }

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include "ArgumentQuoting.h"
+#include "ConsoleStop.h"
 #include "SystemErrorText.h"
 #include "WideText.h"
 
@@ -65,6 +66,23 @@ bool ReadAvailable(HANDLE pipe, std::string& into) {
     return true;
 }
 
+// A job that ends every process in it once its last handle is closed: when this program ends in
+// any way, killed and crashed too, the system ends what it started.
+bool MakeEndingJob(Handle& job) {
+    *job.Out() = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    return job.Get() != nullptr &&
+           SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof(limits)) != 0;
+}
+
+// Ends everything in the job and awaits the end of the program.
+void EndJob(HANDLE job, HANDLE process) {
+    TerminateJobObject(job, 1);
+    WaitForSingleObject(process, INFINITE);
+}
+
 } // namespace
 
 TProcessOutcome RunProcess(const std::filesystem::path& program,
@@ -77,7 +95,9 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
     Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!MakePipe(outputReading, outputWriting) || !MakePipe(errorsReading, errorsWriting)) {
+    Handle job;
+    if (!MakePipe(outputReading, outputWriting) || !MakePipe(errorsReading, errorsWriting) ||
+        !MakeEndingJob(job)) {
         outcome.StartError = static_cast<int>(GetLastError());
         return outcome;
     }
@@ -94,15 +114,27 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     startup.hStdOutput = outputWriting.Get();
     startup.hStdError = errorsWriting.Get();
     PROCESS_INFORMATION process{};
-    // The program is named whole, so that nothing is searched for, the current folder least.
+    // From before the start, so that a Ctrl-C while it starts is not lost.
+    const TConsoleStop consoleStop;
+    // The program is named whole, so that nothing is searched for, the current folder least. It
+    // gets a console of its own that is never shown: a Ctrl-C in the user's console reaches this
+    // program only, which decides. It starts only once it is in the job, so that nothing it
+    // starts escapes it.
     if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
-                       &process) == 0) {
+                       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr,
+                       nullptr, &startup, &process) == 0) {
         outcome.StartError = static_cast<int>(GetLastError());
         return outcome;
     }
     const Handle processHandle(process.hProcess);
     const Handle threadHandle(process.hThread);
+    if (AssignProcessToJobObject(job.Get(), processHandle.Get()) == 0) {
+        outcome.StartError = static_cast<int>(GetLastError());
+        TerminateProcess(processHandle.Get(), 1);
+        WaitForSingleObject(processHandle.Get(), INFINITE);
+        return outcome;
+    }
+    ResumeThread(threadHandle.Get());
     outputWriting.Close();
     errorsWriting.Close();
     input.Close();
@@ -111,8 +143,16 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     bool outputOpen = true;
     bool errorsOpen = true;
     for (;;) {
-        const bool exited =
-            WaitForSingleObject(processHandle.Get(), kPollInterval) == WAIT_OBJECT_0;
+        // A stop asked for goes first, also when the program has ended meanwhile.
+        const std::array<HANDLE, 2> events{TConsoleStop::Event(), processHandle.Get()};
+        const DWORD woken =
+            WaitForMultipleObjects(events.size(), events.data(), FALSE, kPollInterval);
+        if (woken == WAIT_OBJECT_0) {
+            EndJob(job.Get(), processHandle.Get());
+            outcome.End = TProcessOutcome::TEnd::Interrupted;
+            return outcome;
+        }
+        const bool exited = woken == WAIT_OBJECT_0 + 1;
         if (outputOpen) {
             outputOpen = ReadAvailable(outputReading.Get(), outcome.Output);
         }
@@ -121,8 +161,7 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
             errorsOpen = ReadAvailable(errorsReading.Get(), piece);
         }
         if (!watch(piece, milliseconds(GetTickCount64() - started))) {
-            TerminateProcess(processHandle.Get(), 1);
-            WaitForSingleObject(processHandle.Get(), INFINITE);
+            EndJob(job.Get(), processHandle.Get());
             outcome.End = TProcessOutcome::TEnd::Stopped;
             return outcome;
         }

@@ -264,6 +264,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "try again",
                     {"arduino", "COM5", "m328p", 57600},
                     THost::Windows},
+        // avrdude.exe's own words under Wine for a port another program has locked.
+        FailureCase{"PortLockedOnWindows",
+                    "avrdude error: cannot open port \\\\.\\COM7: Lock violation.\r\r\n\r\n"
+                    "avrdude error: unable to open programmer arduino on port COM7\r\n",
+                    1,
+                    "the port COM7 is in use by another program: close the program that holds it "
+                    "(a serial monitor, another programmer's software or a second vardel-eep) and "
+                    "try again",
+                    {"arduino", "COM7", "m328p", 57600},
+                    THost::Windows},
         FailureCase{"PortInUseOnLinux",
                     "avrdude OS error: cannot open port /dev/ttyUSB0: Device or resource busy\n", 1,
                     "the port /dev/ttyUSB0 is in use by another program: close the program that "

@@ -65,7 +65,7 @@ void ComboBoxTest::typing() {
 
 void ComboBoxTest::leavingAnExactTextSelectsNothing() {
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     auto* combo = window.Find<TComboBox>("ComboBox2");
     combo->setFocus();
     combo->lineEdit()->selectAll();
@@ -79,7 +79,7 @@ void ComboBoxTest::leavingAnExactTextSelectsNothing() {
 
 void ComboBoxTest::choosingFromTheListSelects() {
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     auto* combo = window.Find<TComboBox>("ComboBox5");
     combo->setFocus();
     combo->lineEdit()->selectAll();
@@ -105,7 +105,7 @@ void ComboBoxTest::arrowKeysSelect() {
 
 void ComboBoxTest::typingAtStartReplacesTheText() {
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     auto* combo = window.Find<TComboBox>("ComboBox1");
     QCOMPARE(QApplication::focusWidget(), combo);
     test::TypeKeys(*combo, "st");

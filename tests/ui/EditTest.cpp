@@ -71,7 +71,7 @@ void EditTest::pastedTextIsNotFiltered() {
 
 void EditTest::tabbingInSelectsTheWholeText() {
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     window.Find<QWidget>("Edit1")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     auto* edit = window.Find<TEdit>("Edit2");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Application.h"
+#include "ui/MainWindow.h"
 #include "ui/Unit1.h"
 
 #include <QDir>
@@ -12,19 +13,22 @@
 
 namespace vardel::test {
 
-// A shown configurator window, as the application creates it, with a fresh working directory.
+// A shown configurator window, as the application creates it (the form below its menu bar), with a
+// fresh working directory.
 struct FormFixture {
     QTemporaryDir dir;
     QString previousDir = QDir::currentPath();
     TApplication application{"/usr/bin/Vardel"};
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TMainWindow> mainWindow;
+    TForm1* form = nullptr;
 
     FormFixture() {
         QDir::setCurrent(dir.path());
         application.Initialize();
-        form = std::make_unique<TForm1>(application);
-        form->show();
-        form->activateWindow();
+        mainWindow = std::make_unique<TMainWindow>(application);
+        form = &mainWindow->Form();
+        mainWindow->show();
+        mainWindow->activateWindow();
     }
     FormFixture(const FormFixture&) = delete;
     FormFixture& operator=(const FormFixture&) = delete;

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,6 +21,15 @@ QStringList EntryTexts(const TValueTable& table) {
         texts << QString::fromUtf8(entry.Text.data(), static_cast<qsizetype>(entry.Text.size()));
     }
     return texts;
+}
+
+// Every control of the form, by name, with its rectangle in the form.
+QMap<QString, QRect> ControlGeometries(const QWidget& form) {
+    QMap<QString, QRect> geometries;
+    for (const QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        geometries.insert(control->objectName(), control->geometry());
+    }
+    return geometries;
 }
 
 QStringList ItemsOf(const QComboBox& combo) {
@@ -44,6 +54,8 @@ private slots:
     void entries();
     void tabOrderStartsAtTheDriverList();
     void windowIsAFixedToolWithCloseBoxOnly();
+    void formKeepsItsAreaAndControlsBelowTheMenuBar();
+    void menuBarHoldsFileAndBoard();
     void lineBufferIsHiddenWithItsInitialLine();
     void windowHasTheIconInTaskbarSizes();
     void buttonIsNeitherDefaultNorCancel();
@@ -183,7 +195,7 @@ void FormTest::entries() {
 
 void FormTest::tabOrderStartsAtTheDriverList() {
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     QCOMPARE(QApplication::focusWidget(), window.Find<QWidget>("ComboBox1"));
     const QStringList expected{"ComboBox2", "ComboBox3", "Button1", "ComboBox4", "ComboBox5",
                                "Edit1",     "Edit2",     "Edit3",   "ComboBox6", "ComboBox7",
@@ -198,17 +210,53 @@ void FormTest::tabOrderStartsAtTheDriverList() {
 
 void FormTest::windowIsAFixedToolWithCloseBoxOnly() {
     const test::FormFixture window;
-    const TForm1& form = *window.form;
-    QCOMPARE(form.windowTitle(), QString("Vardel Configurator"));
-    QCOMPARE(form.size(), QSize(216, 424));
-    QCOMPARE(form.minimumSize(), QSize(216, 424));
-    QCOMPARE(form.maximumSize(), QSize(216, 424));
-    const Qt::WindowFlags flags = form.windowFlags();
+    const TMainWindow& mainWindow = *window.mainWindow;
+    QCOMPARE(mainWindow.windowTitle(), QString("Vardel Configurator"));
+    // The form fills the window below the menu bar; the window's size is fixed at that.
+    const int menuHeight = mainWindow.menuBar()->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(window.form->geometry(), QRect(0, menuHeight, 216, 424));
+    QCOMPARE(mainWindow.size(), QSize(216, 424 + menuHeight));
+    QCOMPARE(mainWindow.minimumSize(), QSize(216, 424 + menuHeight));
+    QCOMPARE(mainWindow.maximumSize(), QSize(216, 424 + menuHeight));
+    const Qt::WindowFlags flags = mainWindow.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+}
+
+void FormTest::formKeepsItsAreaAndControlsBelowTheMenuBar() {
+    // The form on its own, as the window was before the menu bar, against the form in the window.
+    const test::FormFixture window;
+    TApplication application("/usr/bin/Vardel");
+    TForm1 alone(application);
+    alone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alone));
+    QCOMPARE(window.form->size(), QSize(216, 424));
+    QCOMPARE(window.form->size(), alone.size());
+    const QMap<QString, QRect> inWindow = ControlGeometries(*window.form);
+    QCOMPARE(inWindow.size(), 34); // every control of Unit1.ui
+    QCOMPARE(inWindow, ControlGeometries(alone));
+}
+
+void FormTest::menuBarHoldsFileAndBoard() {
+    const test::FormFixture window;
+    QStringList entries;
+    for (const QAction* menu : window.mainWindow->menuBar()->actions()) {
+        entries << menu->text() + ":";
+        for (const QAction* entry : menu->menu()->actions()) {
+            entries << entry->text();
+        }
+    }
+    QCOMPARE(entries, (QStringList{"&File:", "E&xit", "&Board:", "&Write to board\u2026",
+                                   "&Read board\u2026"}));
+    // File > Exit closes the window, as Alt+F4 does.
+    QAction* exit = window.mainWindow->menuBar()->actions().front()->menu()->actions().front();
+    QCOMPARE(exit->shortcut(), QKeySequence("Alt+F4"));
+    exit->trigger();
+    QVERIFY(!window.mainWindow->isVisible());
 }
 
 void FormTest::lineBufferIsHiddenWithItsInitialLine() {
@@ -223,7 +271,7 @@ void FormTest::lineBufferIsHiddenWithItsInitialLine() {
 void FormTest::windowHasTheIconInTaskbarSizes() {
     const test::FormFixture window;
     const QList<QSize> expected{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
-    QCOMPARE(window.form->windowIcon().availableSizes(), expected);
+    QCOMPARE(window.mainWindow->windowIcon().availableSizes(), expected);
 }
 
 void FormTest::buttonIsNeitherDefaultNorCancel() {

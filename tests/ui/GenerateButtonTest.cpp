@@ -143,7 +143,7 @@ void GenerateButtonTest::errors() {
     QFETCH(QString, text);
     QFETCH(QString, shown);
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     if (name == "config.eep") {
         QVERIFY(QDir(window.dir.path()).mkdir(name));
     } else {
@@ -156,7 +156,7 @@ void GenerateButtonTest::errors() {
     QCOMPARE(box->text, shown.arg(QDir(window.dir.path()).canonicalPath()));
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box->owner, window.form.get());
+    QCOMPARE(box->owner, window.mainWindow.get());
     QCOMPARE(box->modality, Qt::ApplicationModal);
     QVERIFY(!QFileInfo(window.ConfigPath()).isFile());
     QVERIFY(window.form->isEnabled());
@@ -177,7 +177,7 @@ void GenerateButtonTest::enterAndEscapeDoNotPressTheButton() {
     QFETCH(QString, name);
     QFETCH(int, key);
     const test::FormFixture window;
-    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.mainWindow.get()));
     auto* control = window.Find<QWidget>(name);
     control->setFocus();
     QTest::keyClick(control, Qt::Key(key));

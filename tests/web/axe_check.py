@@ -31,8 +31,7 @@ def board_violations(page, axe_source):
     found = []
     browser = Browser(os.path.dirname(os.path.abspath(page)))
     try:
-        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                       {"source": STAND_IN})
+        browser.add_startup_script(STAND_IN)
         browser.open(os.path.basename(page))
         browser.element("BoardWrite").click()  # no part chosen
         browser.wait_for(lambda: browser.element("BoardResult").text)
@@ -56,8 +55,7 @@ def board_violations(page, axe_source):
         browser.quit()
     browser = Browser(os.path.dirname(os.path.abspath(page)))
     try:
-        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                       {"source": NO_SERIAL})
+        browser.add_startup_script(NO_SERIAL)
         browser.open(os.path.basename(page))
         found += violations(browser, axe_source, "without Web Serial")
     finally:

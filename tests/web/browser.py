@@ -1,6 +1,7 @@
 """A browser driven by Selenium, on the page served from 127.0.0.1: Debian's headless Chromium
-(Browser), or Debian's WebKitGTK through its WebKitWebDriver on an X server of its own
-(WebKitBrowser), the engine of Safari and of every browser on an iPad.
+(Browser), Debian's WebKitGTK through its WebKitWebDriver on an X server of its own
+(WebKitBrowser), the engine of Safari and of every browser on an iPad, or Debian's Firefox ESR,
+headless, over its own Marionette protocol (FirefoxBrowser, through marionette.py).
 
 Each serves the folder of the page on a free loopback port, starts the browser with a profile of
 its own and takes what the page downloads. quit() ends the browser through its driver and stops
@@ -12,6 +13,7 @@ import http.server
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -21,6 +23,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+from marionette import Driver
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from private_display import start_xvfb  # noqa: E402
@@ -99,6 +103,10 @@ class Browser(PageBrowser):
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
         self.requests = []
+
+    def add_startup_script(self, source):
+        """Runs the script in every page opened from now on, before the page's own."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
     def network_requests(self):
         """Every request made so far that the page made or that went to the network, as its
@@ -183,3 +191,103 @@ class WebKitBrowser(PageBrowser):
         finally:
             self.xvfb.terminate()
             self.xvfb.wait()
+
+
+# Firefox without its first-run pages, its updates, reports and remote settings: it reaches for
+# nothing at start. Marionette's own recommended preferences add more of the same.
+FIREFOX_PREFERENCES = {
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "datareporting.healthreport.uploadEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.disabledForTesting": True,
+    "app.normandy.enabled": False,
+    "extensions.update.enabled": False,
+    "extensions.getAddons.cache.enabled": False,
+    "services.settings.server": "data:,#remote-settings-off",
+    "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False,
+    "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False,
+    "browser.download.folderList": 2,
+    "browser.download.useDownloadDir": True,
+    "browser.download.always_ask_before_handling_new_types": False,
+    # Marionette on a free port of its choosing, written to the profile's MarionetteActivePort.
+    "marionette.port": 0,
+}
+
+
+class FirefoxBrowser(PageBrowser):
+    """Debian's Firefox ESR, headless, with a profile of its own, over Marionette. A script for
+    every page (add_startup_script) is the content script of a temporary add-on, run in the page's
+    own world before the page's scripts (in pages from the server: Firefox runs none in a page
+    from disk). With system_access, in_chrome() reaches the browser's own window (its prompts)."""
+
+    engine = "firefox"
+
+    def __init__(self, page_dir, width=760, height=640, system_access=False):
+        super().__init__(page_dir)
+        profile = os.path.join(self.work, "profile")
+        self.downloads = os.path.join(self.work, "downloads")
+        os.mkdir(profile)
+        os.mkdir(self.downloads)
+        preferences = dict(FIREFOX_PREFERENCES, **{"browser.download.dir": self.downloads})
+        with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as out:
+            for name, value in preferences.items():
+                out.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        binary = os.environ.get("VARDEL_FIREFOX") or shutil.which("firefox-esr") or "firefox"
+        command = [binary, "--marionette", "--headless", "--no-remote", "--profile", profile]
+        if system_access:
+            command.append("-remote-allow-system-access")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        try:
+            port_file = os.path.join(profile, "MarionetteActivePort")
+            if not self.wait_for(lambda: os.path.exists(port_file), 60):
+                raise RuntimeError("Firefox started no Marionette")
+            with open(port_file, encoding="ascii") as file:
+                self.driver = Driver(int(file.read().strip()))
+            self.driver.command("WebDriver:SetWindowRect", {"width": width, "height": height})
+        except Exception:
+            self.process.kill()
+            self.process.wait()
+            raise
+        self.startup_scripts = 0
+
+    def add_startup_script(self, source):
+        self.startup_scripts += 1
+        folder = os.path.join(self.work, f"start-script-{self.startup_scripts}")
+        os.mkdir(folder)
+        manifest = {
+            "manifest_version": 2, "name": "The page's tests", "version": "1.0",
+            "browser_specific_settings": {
+                "gecko": {"id": f"start-{self.startup_scripts}@tests.invalid"}},
+            "content_scripts": [{"matches": ["<all_urls>"], "js": ["start.js"],
+                                 "run_at": "document_start", "world": "MAIN"}]}
+        with open(os.path.join(folder, "manifest.json"), "w", encoding="utf-8") as out:
+            json.dump(manifest, out)
+        with open(os.path.join(folder, "start.js"), "w", encoding="utf-8") as out:
+            out.write(source)
+        self.driver.install_temporary_addon(folder)
+
+    def in_chrome(self, source, *arguments):
+        return self.driver.in_chrome(source, *arguments)
+
+    def downloaded(self, name, seconds=10):
+        path = os.path.join(self.downloads, name)
+        self.wait_for(lambda: os.path.exists(path) and not os.path.exists(path + ".part"),
+                      seconds)
+        return path if os.path.exists(path) else None
+
+    def quit(self):
+        try:
+            self.driver.quit()
+            self.process.wait(timeout=30)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            self.server.shutdown()
+            shutil.rmtree(self.work, ignore_errors=True)

@@ -7,8 +7,10 @@ native build's loader suite, on that file) and what `vardel-eep show` says of th
 The board section writes and reads the simulated board (SIMULATED_BOARD with BOOT_LOADER).
 With --webkit the same suite runs in WebKitGTK instead, as far as its driver reaches: there the
 board section shows its text for browsers without Web Serial, a paste is the input event a
-paste makes, and the download is what the page hands to the browser.
-Usage: page_e2e.py [--webkit] PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP
+paste makes, and the download is what the page hands to the browser. With --firefox the board
+section's checks and the layout run in Firefox ESR, the second engine with Web Serial, and the
+page opened from disk gets Firefox's own port prompt.
+Usage: page_e2e.py [--webkit | --firefox] PAGE.html FORM.ui TYPING.tsv LOADER_TESTS VARDEL_EEP
                    SIMULATED_BOARD BOOT_LOADER [SCREENSHOT.png]
 """
 import faulthandler
@@ -20,8 +22,8 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from board_checks import check_board, check_without_serial
-from browser import Browser, WebKitBrowser
+from board_checks import check_board, check_port_prompt_from_disk, check_without_serial
+from browser import Browser, FirefoxBrowser, WebKitBrowser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui"))
 from UiForm import read_form  # noqa: E402
@@ -442,22 +444,44 @@ def main_webkit(page, form, typing_path, loader_tests, vardel_eep, work):
         browser.quit()
 
 
+def main_firefox(page, form, simulated_board, boot_loader, work):
+    page_dir, page_name = os.path.dirname(os.path.abspath(page)), os.path.basename(page)
+    browser = FirefoxBrowser(page_dir)
+    try:
+        browser.open(page_name)
+        check_layout(browser, form, 1)
+        check_board(browser, page_name, simulated_board, boot_loader, work, check)
+    finally:
+        browser.quit()
+    browser = FirefoxBrowser(page_dir)
+    try:
+        check_without_serial(browser, page_name, check)
+    finally:
+        browser.quit()
+    browser = FirefoxBrowser(page_dir, system_access=True)
+    try:
+        check_port_prompt_from_disk(browser, page_name, check)
+    finally:
+        browser.quit()
+
+
 def main(*arguments):
     # A test that hangs shows where, before its time limit ends it.
     faulthandler.dump_traceback_later(270, exit=True)
-    webkit = arguments[0] == "--webkit"
+    engine = {"--webkit": "WebKitGTK", "--firefox": "Firefox"}.get(arguments[0], "Chromium")
     (page, form_path, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
-     *screenshot) = arguments[1:] if webkit else arguments
+     *screenshot) = arguments[1:] if engine != "Chromium" else arguments
     form = read_form(form_path)
     work = tempfile.mkdtemp(prefix="vardel-web-")
-    if webkit:
+    if engine == "WebKitGTK":
         main_webkit(page, form, typing_path, loader_tests, vardel_eep, work)
+    elif engine == "Firefox":
+        main_firefox(page, form, simulated_board, boot_loader, work)
     else:
         main_chromium(page, form, typing_path, loader_tests, vardel_eep, simulated_board,
                       boot_loader, work, screenshot[0] if screenshot else None)
     # One offline file, the board's avrdude inside.
     check(os.path.getsize(page) <= 1_000_000, f"the page is {os.path.getsize(page)} bytes")
-    engine = "WebKitGTK" if webkit else "Chromium"
     if failures:
         print(f"{len(failures)} checks of the page in {engine} failed", file=sys.stderr)
         return 1

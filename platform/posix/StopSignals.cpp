@@ -1,0 +1,38 @@
+#include "StopSignals.h"
+
+namespace vardel {
+namespace {
+
+volatile std::sig_atomic_t stopAsked =
+    0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+void NoteStop(int /*signal*/) {
+    stopAsked = 1;
+}
+
+} // namespace
+
+TStopSignals::TStopSignals() {
+    stopAsked = 0;
+    struct sigaction noting {};
+    noting.sa_handler = NoteStop;
+    sigemptyset(&noting.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], nullptr, &previous_[i]);
+        if (previous_[i].sa_handler != SIG_IGN) {
+            ::sigaction(kSignals[i], &noting, nullptr);
+        }
+    }
+}
+
+TStopSignals::~TStopSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+}
+
+bool TStopSignals::Asked() {
+    return stopAsked != 0;
+}
+
+} // namespace vardel

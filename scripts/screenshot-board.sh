@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Takes pictures of the real window's Board dialog on a private X server, against the simulated
+# board through Debian's avrdude: screenshot-board.sh [OUTPUT_PREFIX [DPI]] makes PREFIX-idle.png
+# (the choices made), PREFIX-done.png (after a write), PREFIX-running.png (waiting for a board
+# that does not answer, avrdude's messages shown) and PREFIX-failed.png (that board given up).
+# Default prefix docs/screenshot-board-qt, at 96 dpi. Builds first if needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+prefix=$(realpath -m "${1:-docs/screenshot-board-qt}") dpi=${2:-96}
+boot_loader=/usr/share/arduino/hardware/arduino/avr/bootloaders/atmega/ATmegaBOOT_168_atmega328.hex
+source scripts/lib/vardel-window.sh
+source scripts/lib/simulated-board.sh
+[[ -x build/app/Vardel && -x build/tests/board/simulated-board ]] || scripts/build.sh
+
+make_work_dir
+trap 'stop_simulated_board || true; [[ -z "${SILENT_PID:-}" ]] || kill "$SILENT_PID"; stop_all; rm -rf "$WORK"' EXIT
+start_private_display "$dpi" "$WORK"
+export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state
+log_avrdude_runs "$(command -v avrdude)" "$WORK/runs"
+
+python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + 3) % 256 for i in range(1024)))' \
+    >"$WORK/before.bin"
+start_simulated_board "$PWD/build/tests/board/simulated-board" "$boot_loader" "$WORK/before.bin" \
+    "$WORK/after.bin" "$WORK/ttyUSB0"
+# A pseudo-terminal nothing answers on: a board that is not there.
+python3 -c 'import os, pty, time
+controller, device = pty.openpty()
+print(os.ttyname(device), flush=True)
+time.sleep(600)' >"$WORK/silent" &
+SILENT_PID=$!
+for _ in $(seq 50); do [[ -s "$WORK/silent" ]] && break; sleep 0.1; done
+ln -s "$(cat "$WORK/silent")" "$WORK/ttyUSB1"
+
+mkdir "$WORK/cwd"
+start_vardel "$PWD/build/app/Vardel" "$WORK/cwd"
+xdotool windowfocus --sync "$VARDEL_WINDOW"
+sleep 0.3
+xdotool key alt+b w
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Board$' | head -n 1)
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+shoot() { sleep "$1"; import -window "$dialog" "$prefix-$2.png"; echo "$prefix-$2.png"; }
+type_keys() { xdotool type --delay 20 "$1"; }
+# Programmer (arduino, the first), port, Refresh, part, baud rate, the check box, Write.
+xdotool key Tab; type_keys "$WORK/ttyUSB0"
+xdotool key Tab Tab; type_keys "m328p"
+xdotool key Tab; type_keys "57600"
+xdotool key Tab Tab
+shoot 0.5 idle
+xdotool key space
+wait_for_board_runs "$WORK/runs" "$WORK/ttyUSB0" 2
+shoot 0 done
+# The port again (Alt+O), the silent one this time, avrdude's messages shown (Alt+M), and Write.
+xdotool key alt+o ctrl+a; type_keys "$WORK/ttyUSB1"
+xdotool key alt+m alt+o Tab Tab Tab Tab Tab space
+shoot 4 running
+shoot 20 failed
