@@ -9,6 +9,7 @@
 #include "board/BoardError.h"
 #include "config/ImageText.h"
 #include "platform/ApplicationText.h"
+#include "platform/PathText.h"
 #include "platform/windows/WideText.h"
 
 #include <array>
@@ -37,6 +38,8 @@ constexpr int kMessagesHeight = 150;
 constexpr int kRefreshWidth = 84;
 constexpr int kBaudWidth = 120;
 constexpr int kGap = 6;
+
+constexpr const char* kHowToNameAvrdude = "name it in VARDEL_AVRDUDE when you start the window";
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass{};
@@ -167,7 +170,7 @@ void TBoardDialog::CreateControls() {
     for (const wchar_t* rate : kBaudRates) {
         SendMessageW(baud, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
     }
-    Add(kBootLoaderWritesEeprom, WC_BUTTONW, L"The boot loader &writes EEPROM", check);
+    Add(kBootLoaderWritesEeprom, WC_BUTTONW, L"The boot &loader writes EEPROM", check);
     Add(kWrite, WC_BUTTONW, L"&Write to board", button);
     Add(kRead, WC_BUTTONW, L"&Read board", button);
     Add(kCancel, WC_BUTTONW, L"Cancel", button | WS_DISABLED);
@@ -261,12 +264,12 @@ void TBoardDialog::Layout() {
 
 void TBoardDialog::ReadAvrdude() {
     try {
-        lists_ = ReadAvrdudeLists(FindAvrdude(std::nullopt));
+        avrdude_ = FindAvrdude(std::nullopt, kHowToNameAvrdude);
+        lists_ = ReadAvrdudeLists(avrdude_);
         Fill(Item(kProgrammer), lists_->Programmers);
         Fill(Item(kPart), lists_->Parts);
     } catch (const Exception& error) {
-        avrdudeProblem_ = ShownErrorText(error.Message());
-        ShowResult(avrdudeProblem_);
+        ShowResult(ShownErrorText(error.Message()));
     }
 }
 
@@ -375,8 +378,11 @@ void TBoardDialog::StartRun(TBoardAction action) {
         backupLine_.clear();
         SetWindowTextW(Item(kMessages), L"");
         SendMessageW(Item(kProgress), PBM_SETPOS, 0, 0);
-        ShowResult(runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026");
-        run_.Start(handle_, std::move(job));
+        runningText_ = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
+        waiting_ = false;
+        ShowResult(runningText_);
+        run_.Start(handle_, std::move(job),
+                   TBoardRunSettings{PathText(avrdude_), std::nullopt, kHowToNameAvrdude});
     } catch (...) {
         errors_.HandleException(std::current_exception());
         return;
@@ -407,11 +413,16 @@ void TBoardDialog::Take(const TBoardEvent& event) {
         break;
     case TKind::Progress:
         SendMessageW(Item(kProgress), PBM_SETPOS, static_cast<WPARAM>(event.Progress * 100), 0);
+        // Progress means the board has answered: the note that it is awaited no longer holds.
+        if (waiting_) {
+            waiting_ = false;
+            ShowResult(runningText_);
+        }
         break;
     case TKind::Waiting:
-        ShowResult(Utf8FromWide(WindowText(Item(kResult))) + "\nWaiting for the board on " +
-                   runPort_ + " (giving up after " + std::to_string(kAnswerTimeout.count()) +
-                   " s) \u2026");
+        waiting_ = true;
+        ShowResult("Waiting for the board on " + runPort_ + " (giving up after " +
+                   std::to_string(kAnswerTimeout.count()) + " s) \u2026");
         break;
     case TKind::BackupKept:
         backupLine_ = "What it held before is kept in " + event.Text;

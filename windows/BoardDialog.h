@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,12 +92,14 @@ private:
     HFONT fixedFont_ = nullptr;
     HWND lastFocus_ = nullptr;
     TBoardAction action_ = TBoardAction::Write;
+    std::filesystem::path avrdude_;
     std::optional<TAvrdudeLists> lists_;
-    std::string avrdudeProblem_;
     std::vector<TSerialPort> ports_;
     TBoardRun run_;
     bool runWrites_ = false;
     std::string runPort_;
+    std::string runningText_;
+    bool waiting_ = false;
     std::string backupLine_;
 };
 

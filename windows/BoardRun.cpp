@@ -61,13 +61,13 @@ TBoardRun::~TBoardRun() {
     Stop();
 }
 
-void TBoardRun::Start(HWND target, TBoardJob job) {
+void TBoardRun::Start(HWND target, TBoardJob job, TBoardRunSettings settings) {
     target_ = target;
     cancelled_ = false;
-    thread_ = std::thread([this, job = std::move(job)]() mutable {
+    thread_ = std::thread([this, job = std::move(job), settings = std::move(settings)]() mutable {
         TPostingWatch watch(target_, cancelled_);
         try {
-            RunBoardJob(job, {}, watch);
+            RunBoardJob(job, settings, watch);
             Post(target_, {TBoardEvent::TKind::Done, {}, 1, job.Held()});
         } catch (...) {
             Post(target_, {TBoardEvent::TKind::Failed, FailureText(std::current_exception())});

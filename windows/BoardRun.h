@@ -40,7 +40,7 @@ public:
     ~TBoardRun();
 
     // Runs the job, its events going to `target`.
-    void Start(HWND target, TBoardJob job);
+    void Start(HWND target, TBoardJob job, TBoardRunSettings settings);
     // From Start until Finish or Stop.
     [[nodiscard]] bool Running() const { return thread_.joinable(); }
     // Asks the run to end avrdude at once; its Failed event follows.

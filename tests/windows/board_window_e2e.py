@@ -224,9 +224,9 @@ def check_refused(session, board, form):
 
 
 def run_to_end(session, seconds=120):
-    return wait_for(session.result,
-                    lambda text: not text.startswith(("Writing the board", "Reading the board")),
-                    seconds)
+    """The result once the run has ended: Cancel is off again."""
+    wait_for(lambda: session.control(CANCEL)["enabled"], lambda running: not running, seconds)
+    return session.result()
 
 
 def check_write_and_read(session, board, pictures):
@@ -254,6 +254,7 @@ def check_write_and_read(session, board, pictures):
     session.picture(pictures, "done")
 
     session.click_board(READ)
+    wait_for(session.result, lambda text: not text.startswith("The board now holds"), 10)
     read = run_to_end(session)
     check(read.split("\n")[0] == "The board holds" and f"bytes:       {INITIAL_BYTES}" in read,
           f"after the read: {read!r}")
@@ -268,12 +269,12 @@ def check_cancel(session, board, pictures):
     session.click_board(READ)
     waiting = f"Waiting for the board on {PORT_NAME} (giving up after 18 s) \u2026"
     text = wait_for(session.result, lambda t: waiting in t, 30)
-    check(text == "Reading the board \u2026\n" + waiting, f"while the board is silent: {text!r}")
+    check(text == waiting, f"while the board is silent: {text!r}")
     session.picture(pictures, "running")
     session.click_board(CANCEL)
     cancelled = run_to_end(session, 15)
-    check(cancelled == "stopped before avrdude ended; nothing was written to the board on "
-          f"{PORT_NAME}.\n", f"after Cancel: {cancelled!r}")
+    check(cancelled == f"stopped by the user; nothing was written to the board on {PORT_NAME}.\n",
+          f"after Cancel: {cancelled!r}")
     check(wait_for(session.avrdude_processes, lambda found: found == [], 10) == [],
           "avrdude ended by Cancel")
     check(session.control(READ)["enabled"] and not session.control(CANCEL)["enabled"],
