@@ -398,10 +398,10 @@ void BoardDialogTest::cancelEndsAvrdudeInTheMiddleOfAWrite() {
             });
     window.Click("WriteButton");
     QVERIFY(window.WaitForTheEnd());
-    QVERIFY2(window.Result().startsWith("stopped by the user before the write ended: the board on " +
-                                        QString::fromStdString(board.Port()) +
-                                        " may hold part of it"),
-             qPrintable(window.Result()));
+    QVERIFY2(
+        window.Result().startsWith("stopped by the user before the write ended: the board on " +
+                                   QString::fromStdString(board.Port()) + " may hold part of it"),
+        qPrintable(window.Result()));
     const QStringList runs = BoardRuns();
     QVERIFY(!runs.isEmpty());
     const auto pid = static_cast<pid_t>(runs.back().section(' ', 0, 0).toInt());
