@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vardel {
 
@@ -19,6 +20,10 @@ struct TBoardConnection {
 // Throws EBoardSettingError for an empty programmer, port or part, one that begins with "-" (which
 // avrdude would read as an option), or a baud rate that is not positive.
 void CheckConnection(const TBoardConnection& connection);
+
+// The baud rate a user typed: none for an empty text (the programmer's own), else a positive whole
+// number in decimal digits, blanks around it ignored. Throws EBoardSettingError for any other text.
+std::optional<std::int32_t> BaudRateFromText(std::string_view text);
 
 // The connection in words, for messages: "arduino on /dev/ttyUSB0, part m328p, 57600 baud".
 std::string ConnectionText(const TBoardConnection& connection);

@@ -3,6 +3,7 @@
 #include "BoardChoices.h"
 #include "board/AvrdudeCommand.h"
 #include "board/AvrdudeListing.h"
+#include "board/BoardConnection.h"
 #include "board/BoardError.h"
 #include "platform/ApplicationText.h"
 #include "platform/PathText.h"
@@ -66,21 +67,6 @@ QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines
     text->setMinimumWidth(metrics.averageCharWidth() * kTextColumns);
     text->setFixedHeight(metrics.lineSpacing() * lines + 2 * (text->frameWidth() + 4));
     return text;
-}
-
-// The baud rate as typed: none when empty, else a positive whole number.
-std::optional<std::int32_t> BaudRate(const QString& typed) {
-    const QString text = typed.trimmed();
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    bool isNumber = false;
-    const int baud = text.toInt(&isNumber);
-    if (!isNumber || baud <= 0 || !text.front().isDigit()) {
-        throw EBoardSettingError("the baud rate \"" + text.toStdString() +
-                                 "\" is not a positive number");
-    }
-    return baud;
 }
 
 } // namespace
@@ -290,7 +276,7 @@ void TBoardDialog::Start(TBoardAction action) {
         const TBoardChoices choices = Choices();
         const TBoardConnection connection{choices.Programmer.toStdString(),
                                           choices.Port.toStdString(), choices.Part.toStdString(),
-                                          BaudRate(choices.Baud)};
+                                          BaudRateFromText(choices.Baud.toStdString())};
         CheckConnection(connection);
         std::optional<TConfigImage> image;
         if (action == TBoardAction::Write && !(image = image_())) {

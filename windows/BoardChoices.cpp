@@ -1,12 +1,8 @@
 #include "BoardChoices.h"
 
-#include "board/BoardError.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
-
-#include <algorithm>
-#include <charconv>
 
 namespace vardel::win32 {
 namespace {
@@ -75,21 +71,6 @@ void SaveBoardChoices(const TBoardChoices& choices) {
     WriteText(key, L"Baud", choices.Baud);
     WriteFlag(key, L"BootLoaderWritesEeprom", choices.BootLoaderWritesEeprom);
     RegCloseKey(key);
-}
-
-std::optional<std::int32_t> BaudRate(const std::string& text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const bool digits =
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (!digits || error != std::errc{} || stop != end || value <= 0) {
-        throw EBoardSettingError("the baud rate \"" + text + "\" is not a positive number");
-    }
-    return value;
 }
 
 } // namespace vardel::win32

@@ -20,8 +20,4 @@ struct TBoardChoices {
 TBoardChoices LoadBoardChoices();
 void SaveBoardChoices(const TBoardChoices& choices);
 
-// The baud rate a choice's text means: none for an empty text. Throws EBoardSettingError for one
-// that is not a positive whole number.
-std::optional<std::int32_t> BaudRate(const std::string& text);
-
 } // namespace vardel::win32

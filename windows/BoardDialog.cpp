@@ -361,7 +361,7 @@ void TBoardDialog::StartRun(TBoardAction action) {
     std::optional<TConfigImage> image;
     try {
         const TBoardConnection connection{choices.Programmer, choices.Port, choices.Part,
-                                          BaudRate(choices.Baud)};
+                                          BaudRateFromText(choices.Baud)};
         CheckConnection(connection);
         if (action == TBoardAction::Write) {
             image = formImage_();

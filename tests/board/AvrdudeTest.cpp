@@ -80,6 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
                        "the baud rate 0 is not a positive number"}),
     test::CaseName());
 
+struct BaudCase {
+    const char* name;
+    std::string text;
+    std::optional<std::int32_t> meant; // none: refused, unless the text holds no digit at all
+};
+
+class BaudRateText : public testing::TestWithParam<BaudCase> {};
+
+TEST_P(BaudRateText, MeansAPositiveWholeNumberOrNone) {
+    const auto& [name, text, meant] = GetParam();
+    if (meant || text.find_first_not_of(' ') == std::string::npos) {
+        EXPECT_EQ(BaudRateFromText(text), meant);
+        return;
+    }
+    try {
+        (void)BaudRateFromText(text);
+        ADD_FAILURE() << text << " was taken";
+    } catch (const EBoardSettingError& error) {
+        EXPECT_EQ(error.Message(), "the baud rate \"" + text + "\" is not a positive number");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaudRateText,
+    testing::Values(BaudCase{"Empty", "", std::nullopt}, BaudCase{"Blanks", "  ", std::nullopt},
+                    BaudCase{"Usual", "57600", 57600}, BaudCase{"Optiboot", "115200", 115200},
+                    BaudCase{"One", "1", 1}, BaudCase{"BlanksAround", " 9600 ", 9600},
+                    BaudCase{"Zero", "0", std::nullopt},
+                    BaudCase{"Negative", "-9600", std::nullopt},
+                    BaudCase{"Plus", "+9600", std::nullopt}, BaudCase{"Word", "fast", std::nullopt},
+                    BaudCase{"Hex", "$E100", std::nullopt},
+                    BaudCase{"TooLarge", "2147483648", std::nullopt},
+                    BaudCase{"Inner", "96 00", std::nullopt}),
+    test::CaseName());
+
 // avrdude's standard error for a write that went well, as it writes it into a pipe.
 constexpr auto kWriteLog =
     "\navrdude: AVR device initialized and ready to accept instructions\n"
