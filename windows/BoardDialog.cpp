@@ -3,6 +3,7 @@
 #include "AccessibleName.h"
 #include "BoardChoices.h"
 #include "Layout.h"
+#include "OwnedWindow.h"
 #include "WindowText.h"
 #include "board/AvrdudeCommand.h"
 #include "board/BoardConnection.h"
@@ -490,22 +491,8 @@ void TBoardDialog::Command(int id, int code) {
 }
 
 LRESULT CALLBACK TBoardDialog::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created =
-            static_cast<TBoardDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->handle_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* dialog = reinterpret_cast<TBoardDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (dialog == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        dialog->handle_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return dialog->Dispatch(message, wParam, lParam);
+    return OwnedWindowMessage(window, message, wParam, lParam, &TBoardDialog::handle_,
+                              &TBoardDialog::Dispatch);
 }
 
 LRESULT TBoardDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,7 @@
 #include "AccessibleName.h"
 #include "Layout.h"
 #include "MainMenu.h"
+#include "OwnedWindow.h"
 #include "WindowText.h"
 #include "config/ControlNames.h"
 #include "config/GenerateCommand.h"
@@ -279,23 +280,7 @@ HBRUSH TForm1::EntryBrush(HDC dc, HWND entry) {
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created =
-            static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->handle_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (form == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        // The last message the window gets: from here on it reaches the form no more.
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->handle_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return form->Dispatch(message, wParam, lParam);
+    return OwnedWindowMessage(window, message, wParam, lParam, &TForm1::handle_, &TForm1::Dispatch);
 }
 
 LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <windows.h>
+
+namespace vardel::win32 {
+
+// The window procedure's work for a window an object stands for: the object comes with
+// WM_NCCREATE's create parameters and is kept in the window's user data; every message goes to
+// its `dispatch`; at WM_NCDESTROY, the last message, the window lets go of it and its `handle`
+// becomes null, so that a message after it never reaches an object that may be gone.
+template <class Owner>
+LRESULT OwnedWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           HWND Owner::*handle, LRESULT (Owner::*dispatch)(UINT, WPARAM, LPARAM)) {
+    if (message == WM_NCCREATE) {
+        auto* created =
+            static_cast<Owner*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->*handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (owner == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        owner->*handle = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return (owner->*dispatch)(message, wParam, lParam);
+}
+
+} // namespace vardel::win32
