@@ -510,14 +510,7 @@ LRESULT TBoardDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         Command(kClose, BN_CLICKED);
         return 0;
     case WM_ACTIVATE:
-        // Keyboard focus stays with the control that had it, as in a dialog.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            if (HWND focus = GetFocus(); focus != nullptr && IsChild(handle_, focus) != 0) {
-                lastFocus_ = focus;
-            }
-        } else if (lastFocus_ != nullptr) {
-            SetFocus(lastFocus_);
-        }
+        KeepFocusAcrossActivation(handle_, wParam, lastFocus_);
         return 0;
     case WM_DPICHANGED:
         dpi_ = LOWORD(wParam);

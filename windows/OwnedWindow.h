@@ -29,4 +29,16 @@ LRESULT OwnedWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return (owner->*dispatch)(message, wParam, lParam);
 }
 
+// WM_ACTIVATE of a window that is no dialog but keeps the keyboard focus as one: the control that
+// had it when the window was left has it again when the window is back.
+inline void KeepFocusAcrossActivation(HWND window, WPARAM wParam, HWND& lastFocus) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        if (HWND focus = GetFocus(); focus != nullptr && IsChild(window, focus) != 0) {
+            lastFocus = focus;
+        }
+    } else if (lastFocus != nullptr) {
+        SetFocus(lastFocus);
+    }
+}
+
 } // namespace vardel::win32
