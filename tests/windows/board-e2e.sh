@@ -10,6 +10,7 @@ wine_run=$1 build=$(realpath "$2") simulated_board=$3 boot_loader=$4
 optiboot=$(dirname "$simulated_board")/optiboot.hex
 here=$(cd "$(dirname "$0")/../.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
+source "$here/scripts/lib/simulated-board.sh"
 make_work_dir
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
@@ -18,37 +19,25 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 unzip -q "$WORK"/out/Vardel-*-win64.zip -d "$WORK/unpacked"
 eep=$(echo "$WORK"/unpacked/Vardel-*-win64/vardel-eep.exe)
 export VARDEL_WINEPREFIX=$WORK/prefix
+trap 'stop_simulated_board >/dev/null 2>&1 || true; "$wine_run" --stop; stop_all; rm -rf "$WORK"' EXIT
 # The backups go to %LOCALAPPDATA%, which is in the test's own prefix, never the user's.
 unset LOCALAPPDATA
 "$wine_run" --boot >/dev/null 2>&1
 # The prefix's server runs from here on, its messages kept out of the tool's standard error.
 WINEPREFIX=$VARDEL_WINEPREFIX wineserver --persistent >/dev/null 2>&1
-board_pid=""
-trap '[[ -z "$board_pid" ]] || kill "$board_pid" 2>/dev/null; "$wine_run" --stop; stop_all; rm -rf "$WORK"' EXIT
 
 # The EEPROM as a firmware left it: a pattern that no write leaves by chance.
 python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + 3) & 0xFF for i in range(1024)))' \
     >"$WORK/pattern.bin"
 # start_board [BOOT_LOADER]: the board on COM7, the pattern in its EEPROM.
 start_board() {
-    "$simulated_board" "${1:-$boot_loader}" --eeprom "$WORK/pattern.bin" --dump "$WORK/after.bin" \
-        --flash-dump "$WORK/flash.bin" >"$WORK/board.out" 2>&1 &
-    board_pid=$!
-    for _ in $(seq 100); do grep -q '^board: ' "$WORK/board.out" && break; sleep 0.1; done
-    ln -sfn "$(sed -n 's/^board: //p' "$WORK/board.out")" "$VARDEL_WINEPREFIX/dosdevices/com7"
+    start_simulated_board "$simulated_board" "${1:-$boot_loader}" "$WORK/pattern.bin" \
+        "$WORK/after.bin" "$VARDEL_WINEPREFIX/dosdevices/com7"
 }
 # stop_board WHAT: ends the board; its flash below the boot loader must be the firmware it
-# started with (the simulated board's: a configuration image, a pattern, erased to the end).
+# started with.
 stop_board() {
-    kill "$board_pid" && wait "$board_pid" || true
-    board_pid=""
-    python3 - "$WORK/flash.bin" <<'PY' || fail "$1: the flash below the boot loader changed"
-import sys
-flash = open(sys.argv[1], "rb").read()
-firmware = bytes.fromhex("01320001909B9B86") + bytes((i * 13 + 11) & 0xFF for i in range(8, 4096))
-changed = [i for i in range(len(flash)) if flash[i] != (firmware + b"\xff" * len(flash))[i]]
-assert len(flash) >= len(firmware) and not changed, f"{len(changed)} bytes, from {changed[:1]}"
-PY
+    stop_simulated_board || fail "$1: the flash below the boot loader changed"
 }
 connection=(--programmer arduino --port COM7 --part m328p --baud 57600)
 
