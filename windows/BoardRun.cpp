@@ -1,6 +1,6 @@
 #include "BoardRun.h"
 
-#include "platform/Exceptions.h"
+#include "platform/ApplicationText.h"
 #include "platform/PathText.h"
 
 namespace vardel::win32 {
@@ -40,15 +40,8 @@ private:
 };
 
 std::string FailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& known) {
-        return known.Message();
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "the board run failed";
-    }
+    const auto message = MessageToShow(error);
+    return message && !message->empty() ? *message : "the board run failed";
 }
 
 } // namespace
