@@ -1,7 +1,6 @@
 #pragma once
 
-#include "BoardConnection.h"
-#include "config/ConfigImage.h"
+#include "AvrdudeResolution.h"
 
 #include <chrono>
 #include <string>
@@ -9,31 +8,27 @@
 
 namespace vardel {
 
-// avrdude's arguments to ask the programmer which it is, touching no memory: with -v, a programmer
-// of the STK500 version 1 family (and the boot loaders that answer as one) names its hardware and
-// firmware versions.
-std::vector<std::string> AvrdudeIdentifyArguments(const TBoardConnection& connection);
+// avrdude's arguments for one session with the board, in which the tool decides: avrdude names
+// the programmer that answered (-v) and waits in its terminal (-t) for the tool's commands, which
+// read the whole EEPROM and end the terminal. For a write, avrdude then writes `imageFile` into
+// the EEPROM with no chip erase (-D), which would also wipe the flash, verifies it, and reads the
+// whole EEPROM back as Intel HEX on standard output. The image file must exist from the start
+// (avrdude checks it before the terminal) and get its bytes only once the tool has decided: while
+// it is empty, avrdude writes nothing, whatever ends the terminal.
+std::vector<std::string> AvrdudeSessionArguments(const TResolvedConnection& connection, bool writes,
+                                                 const std::string& imageFile);
 
-// avrdude's arguments for one run that reads the whole EEPROM, writes the image into addresses 0
-// to 7 and nothing else (no chip erase, no padding), verifies it, and reads the whole EEPROM
-// again: both reads as Intel HEX on standard output, one after the other. No firmware runs
-// between them, which could change its own EEPROM bytes in between.
-std::vector<std::string> AvrdudeWriteArguments(const TBoardConnection& connection,
-                                               const TConfigImage& image);
-
-// avrdude's arguments to read the EEPROM as Intel HEX on standard output.
-std::vector<std::string> AvrdudeReadArguments(const TBoardConnection& connection);
-
-// How many progress bars avrdude draws for each: none for the question; reading, writing,
-// verifying and reading again; or reading.
-inline constexpr int kIdentifyProgressBars = 0;
-inline constexpr int kWriteProgressBars = 4;
+// How many progress bars avrdude draws in a session: the dump of the EEPROM; for a write then
+// the write, its verify and the read back.
 inline constexpr int kReadProgressBars = 1;
+inline constexpr int kWriteProgressBars = 4;
 
-// How long avrdude may take before the board has answered, and how long its run may stand still
-// once it has; then it is ended. avrdude's own retries would take about a minute.
+// How long avrdude may take before the board has answered, how long a session may stand still
+// once it has (avrdude's own retries would take about a minute), and how long a whole session
+// may take, whatever moves: then avrdude is ended.
 inline constexpr std::chrono::seconds kAnswerTimeout{18};
 inline constexpr std::chrono::seconds kStallTimeout{15};
+inline constexpr std::chrono::seconds kSessionTimeout{120};
 // When the user is told that the board has not answered yet.
 inline constexpr std::chrono::seconds kWaitNotice{2};
 

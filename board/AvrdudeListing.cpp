@@ -15,20 +15,31 @@ constexpr std::chrono::seconds kListTimeout{10};
 // What avrdude prints for the arguments, its standard output and error together.
 std::string Listing(const std::filesystem::path& avrdude,
                     const std::vector<std::string>& arguments) {
-    std::string messages;
+    TAvrdudeAnswer answer = AskAvrdude(avrdude, arguments);
+    return answer.Output + answer.Errors;
+}
+
+} // namespace
+
+TAvrdudeAnswer AskAvrdude(const std::filesystem::path& avrdude,
+                          const std::vector<std::string>& arguments) {
+    TAvrdudeAnswer answer;
     const TProcessOutcome outcome =
-        RunProcess(avrdude, arguments, [&messages](std::string_view piece, auto elapsed) {
-            messages += piece;
-            return elapsed < kListTimeout;
+        RunProcess(avrdude, arguments, [&answer](const TProcessPieces& pieces, TProcessInput&) {
+            answer.Errors += pieces.Errors;
+            return !pieces.StopAsked && pieces.Elapsed < kListTimeout;
         });
     if (outcome.End == TProcessOutcome::TEnd::NotStarted) {
         throw EBoardError(PathText(avrdude) +
                           " cannot be started: " + StartErrorText(outcome.StartError));
     }
-    return outcome.Output + messages;
+    if (outcome.End != TProcessOutcome::TEnd::Exited) {
+        throw EBoardError(PathText(avrdude) + " did not answer within " +
+                          std::to_string(kListTimeout.count()) + " s");
+    }
+    answer.Output = outcome.Output;
+    return answer;
 }
-
-} // namespace
 
 TAvrdudeLists ReadAvrdudeLists(const std::filesystem::path& avrdude) {
     TAvrdudeLists lists;

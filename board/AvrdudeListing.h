@@ -3,6 +3,7 @@
 #include "AvrdudeLists.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vardel {
@@ -12,6 +13,17 @@ struct TAvrdudeLists {
     std::vector<TAvrdudeEntry> Programmers;
     std::vector<TAvrdudeEntry> Parts;
 };
+
+// What avrdude printed for a run that touches no port: its standard output and its messages.
+struct TAvrdudeAnswer {
+    std::string Output;
+    std::string Errors;
+};
+
+// Runs the avrdude at `avrdude` with `arguments`, which touch no port, within a few seconds.
+// Throws EBoardError when it cannot be started or does not end in time.
+TAvrdudeAnswer AskAvrdude(const std::filesystem::path& avrdude,
+                          const std::vector<std::string>& arguments);
 
 // Asks the avrdude at `avrdude` for its lists (-c '?', -c '*/s', -p '?'). Throws EBoardError
 // when it cannot be started or lists nothing.

@@ -25,8 +25,9 @@ bool Contains(std::string_view text, std::string_view words) {
 }
 
 // Arduino boards answer at one of two rates, by their boot loader: the other one is worth a try.
-std::string BaudHint(const TBoardConnection& connection) {
-    if (connection.Programmer != "arduino") {
+std::string BaudHint(const TResolvedConnection& resolved) {
+    const TBoardConnection& connection = resolved.Connection;
+    if (resolved.Programmer.Type != "arduino") {
         return {};
     }
     if (connection.Baud == 57600) {
@@ -102,7 +103,7 @@ std::string TAvrdudeOutput::LineWith(std::string_view words) const {
 
 // avrdude's last error line of its own ("avrdude error: ...", with -v "avrdude func() error:
 // ..."), else the system's: a failed ioctl is only a warning on a pty.
-std::string TAvrdudeOutput::LastErrorLine() const {
+std::string TAvrdudeOutput::LastError() const {
     std::string system;
     std::size_t end = text_.size();
     while (end > 0) {
@@ -145,17 +146,17 @@ std::string TAvrdudeOutput::PermissionMessage(const std::string& port) const {
     return "the port " + port + " may not be opened (permission denied): " + dialout;
 }
 
-std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
+std::string TAvrdudeOutput::FailureMessage(const TResolvedConnection& resolved,
                                            std::optional<int> exitCode) const {
+    const TBoardConnection& connection = resolved.Connection;
     const std::string& port = connection.Port;
     std::string silent =
         BoardAnswered()
-            ? "the board on " + port +
-                  " stopped answering half-way; its EEPROM may hold part of a write"
+            ? "the board on " + port + " stopped answering"
             : "the board on " + port + " does not answer (" + ConnectionText(connection) +
                   "): check that it is plugged in and powered, and the port, the programmer "
                   "and the baud rate" +
-                  BaudHint(connection);
+                  BaudHint(resolved);
     if (!exitCode) {
         return silent;
     }
@@ -209,7 +210,7 @@ std::string TAvrdudeOutput::FailureMessage(const TBoardConnection& connection,
         return "the board does not hold what was written: avrdude's verify found other bytes" +
                (difference.empty() ? std::string() : " (" + difference + ")");
     }
-    const std::string last = LastErrorLine();
+    const std::string last = LastError();
     return "avrdude failed with exit code " + std::to_string(*exitCode) +
            (last.empty() ? std::string() : ": " + last);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoardConnection.h"
+#include "AvrdudeResolution.h"
 #include "Host.h"
 
 #include <chrono>
@@ -30,20 +30,24 @@ public:
 
     // The part of the run done, 0 to 1, from the progress bars drawn so far.
     [[nodiscard]] double Progress() const;
+    // The marks of the progress bars drawn so far.
+    [[nodiscard]] int Marks() const { return marks_; }
 
     // Whether avrdude is to be ended at `elapsed`: the board has not answered within
     // kAnswerTimeout, or the run has not moved on (no mark of a progress bar) for kStallTimeout
     // since it did.
     [[nodiscard]] bool Overdue(std::chrono::milliseconds elapsed) const;
 
-    // The message for a run that ended with `exitCode`, or none (for nullopt) that was ended as
-    // overdue.
-    [[nodiscard]] std::string FailureMessage(const TBoardConnection& connection,
+    // Why a run that ended with `exitCode`, or (for nullopt) that was ended as overdue, failed;
+    // what that means for the board is the caller's to say.
+    [[nodiscard]] std::string FailureMessage(const TResolvedConnection& connection,
                                              std::optional<int> exitCode) const;
+
+    // avrdude's last error line of its own ("avrdude error: ..."), else the system's, or "".
+    [[nodiscard]] std::string LastError() const;
 
 private:
     [[nodiscard]] std::string LineWith(std::string_view words) const;
-    [[nodiscard]] std::string LastErrorLine() const;
     [[nodiscard]] std::string PermissionMessage(const std::string& port) const;
 
     int bars_;

@@ -1,15 +1,29 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vardel {
 
-// The file name of a backup of the board's EEPROM read at the local `time` through `port`:
-// "2026-12-25_10-15-03_ttyUSB0.eep", and "..._ttyUSB0-2.eep" and on for the second and later
-// `attempt` when a name is taken. It holds only letters, digits and ". _ -", which every system
-// allows in a file name: the port's folder is left out, and any other character becomes "-".
-std::string BackupFileName(const std::tm& time, std::string_view port, int attempt);
+// How many names a second's backups may take: "-2" to "-100" after the first.
+inline constexpr int kNameAttempts = 100;
+
+// The file name of a backup of the EEPROM of the part `part` (avrdude's id) read at the local
+// `time` through `port`: "2026-12-25_10-15-03_m328p_ttyUSB0.eep", and "..._ttyUSB0-2.eep" and on
+// for the second and later `attempt` when a name is taken. It holds only letters, digits and
+// ". _ -", which every system allows in a file name: the port's folder is left out, and any other
+// character becomes "-".
+std::string BackupFileName(const std::tm& time, std::string_view part, std::string_view port,
+                           int attempt);
+
+// What a backup's file name says, as BackupFileName makes it; none for another name.
+struct TBackupName {
+    std::tm Time{};
+    std::string Part;
+    std::string Port; // the port's own name, as in the file name
+};
+std::optional<TBackupName> ReadBackupName(std::string_view fileName);
 
 } // namespace vardel

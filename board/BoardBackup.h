@@ -1,10 +1,13 @@
 #pragma once
 
+#include "BackupList.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vardel {
 
@@ -14,14 +17,19 @@ namespace vardel {
 class TBoardBackup {
 public:
     // Makes the file: `named` if given (--backup), else a new one in the user's backup folder,
-    // named by the time and the port. Throws EBoardError when it cannot be made.
-    static TBoardBackup Create(const std::optional<std::string>& named, std::string_view port);
+    // named by the time, the part and the port. Throws EBoardError, saying how to name another
+    // (`howToName`), when it cannot be made.
+    static TBoardBackup Create(const std::optional<std::string>& named, std::string_view part,
+                               std::string_view port, const std::string& howToName);
 
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
 
-    // Saves what the EEPROM held (Intel HEX). An empty text, what the board never sent whole,
-    // removes the file again. Throws EBoardError, with the text, when the file cannot be saved.
+    // Saves what the EEPROM held (Intel HEX) and syncs it to disk, the folder too. Throws
+    // EBoardError when the file cannot be saved.
     void Keep(std::string_view before) const;
+
+    // Removes the file, still empty: the board was never read whole.
+    void Discard() const;
 
 private:
     explicit TBoardBackup(std::filesystem::path path)
@@ -29,5 +37,11 @@ private:
 
     std::filesystem::path path_;
 };
+
+// The backups in the user's backup folder, oldest first; none when there is no folder.
+std::vector<TBackupEntry> ListBackups();
+
+// The user's backup folder in words, for messages.
+std::string BackupFolderText();
 
 } // namespace vardel

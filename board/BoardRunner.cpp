@@ -1,106 +1,172 @@
 #include "BoardRunner.h"
 
 #include "AvrdudeCommand.h"
-#include "AvrdudeOutput.h"
+#include "AvrdudeListing.h"
 #include "BoardBackup.h"
 #include "BoardError.h"
+#include "platform/Exceptions.h"
+#include "platform/FileReplace.h"
 #include "platform/PathText.h"
+#include "platform/PortHolders.h"
 #include "platform/Process.h"
 #include "platform/ProgramSearch.h"
+#include "platform/UserFiles.h"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace vardel {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
 
-// What a run the user stopped (Cancel, Ctrl-C) means for the board. A write's run reads the whole
-// EEPROM before it writes: until that read is whole, nothing has been written.
-std::string CancelledMessage(const TBoardJob& job, const TAvrdudeStep& step) {
-    const std::string& port = job.Connection().Port;
-    if (step.Writes && !job.Before().empty()) {
-        return "stopped by the user before the write ended: the board on " + port +
-               " may hold part of it; its backup holds what it held before";
-    }
-    return "stopped by the user; nothing was written to the board on " + port;
-}
-
-// Runs avrdude for the job's step and hands its end to the job.
-void RunStep(TBoardJob& job, const TAvrdudeStep& step, const fs::path& avrdude,
-             TBoardRunWatch& watch) {
-    TAvrdudeOutput output(step.Bars);
-    bool waitNoticed = false;
-    bool cancelled = false;
-    const TProcessOutcome outcome = RunProcess(
-        avrdude, step.Arguments, [&](std::string_view piece, std::chrono::milliseconds elapsed) {
-            output.Add(piece, elapsed);
-            if (!piece.empty()) {
-                watch.Messages(piece, step);
-                if (step.Bars > 0) {
-                    watch.Progress(output.Progress());
-                }
-            }
-            if (!waitNoticed && !output.BoardAnswered() && elapsed >= kWaitNotice) {
-                watch.Waiting();
-                waitNoticed = true;
-            }
-            cancelled = watch.Cancelled();
-            return !cancelled && !output.Overdue(elapsed);
-        });
-    switch (outcome.End) {
-    case TProcessOutcome::TEnd::NotStarted:
-        throw EBoardError(PathText(avrdude) +
-                          " cannot be started: " + StartErrorText(outcome.StartError));
-    case TProcessOutcome::TEnd::Interrupted: // Ctrl-C, or the tool asked to end
-        cancelled = true;
-        [[fallthrough]];
-    case TProcessOutcome::TEnd::Stopped:
-        if (cancelled) {
-            // What the write's run read before the end is still the job's, for the backup.
-            try {
-                job.Finished(output, std::nullopt, outcome.Output);
-            } catch (const EBoardError&) {
-            }
-            throw EBoardError(CancelledMessage(job, step));
+// The file avrdude writes the EEPROM from, empty until the session hands out its bytes, in a
+// folder of this user's own that goes with it.
+class TImageFile {
+public:
+    TImageFile() {
+        try {
+            folder_.emplace();
+        } catch (const std::system_error& error) {
+            throw EBoardError(std::string("the file to write the board from cannot be made (") +
+                              error.what() + "), so nothing was written to the board");
         }
-        job.Finished(output, std::nullopt, outcome.Output);
-        break;
+        path_ = folder_->Path() / "image.hex";
+        if (CreateNewFile(path_).End != TNewFile::TEnd::Created) {
+            throw EBoardError("the file to write the board from cannot be made in " +
+                              PathText(folder_->Path()) + ", so nothing was written to the board");
+        }
+    }
+    [[nodiscard]] std::string Argument() const { return PathArgument(path_); }
+    void Fill(std::string_view text) const { ReplaceFileContents(path_, text); }
+
+private:
+    std::optional<TPrivateFolder> folder_;
+    fs::path path_;
+};
+
+// Why the run ended, as the session takes it.
+TAvrdudeEnd EndOf(const TProcessOutcome& outcome) {
+    switch (outcome.End) {
     case TProcessOutcome::TEnd::Exited:
-        job.Finished(output, outcome.ExitCode, outcome.Output);
+        return {TAvrdudeEnd::TKind::Exited, outcome.ExitCode, {}};
+    case TProcessOutcome::TEnd::Crashed:
+        return {TAvrdudeEnd::TKind::Crashed, outcome.ExitCode, CrashText(outcome.ExitCode)};
+    case TProcessOutcome::TEnd::Stopped:
+    case TProcessOutcome::TEnd::Interrupted:
+    case TProcessOutcome::TEnd::NotStarted:
         break;
     }
+    return {TAvrdudeEnd::TKind::Ended, 0, {}};
 }
 
-// Saves what the board held into the backup and tells where it is.
-void KeepBackup(const TBoardBackup& backup, const TBoardJob& job, TBoardRunWatch& watch) {
-    backup.Keep(job.Before());
-    if (!job.Before().empty()) {
-        watch.BackupKept(backup.Path());
-    }
+// Runs the session's avrdude and does its steps as it asks for them; returns avrdude's end.
+TProcessOutcome RunSession(TBoardSession& session, const fs::path& avrdude, const TImageFile& image,
+                           const std::optional<TBoardBackup>& backup, TBoardRunWatch& watch,
+                           std::optional<EBoardError>& failed) {
+    bool waitNoticed = false;
+    bool stopped = false;
+    // Does one step; false ends avrdude.
+    const auto perform = [&](const TSessionStep& step, TProcessInput& input) {
+        switch (step.Kind) {
+        case TSessionStep::TKind::Send:
+            input.Send(step.Text); // an avrdude that has gone says why at its end
+            return true;
+        case TSessionStep::TKind::KeepBackup: {
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                backup->Keep(step.Text);
+            } catch (const EBoardError& error) {
+                failed = error;
+                return false;
+            }
+            session.BackupKept(PathText(backup->Path()),
+                               std::chrono::duration_cast<milliseconds>(
+                                   std::chrono::steady_clock::now() - started));
+            watch.BackupKept(backup->Path());
+            return true;
+        }
+        case TSessionStep::TKind::FillImage:
+            try {
+                image.Fill(step.Text);
+            } catch (const Exception& error) {
+                failed = EBoardError("the file to write the board from cannot be saved (" +
+                                     error.Message() + "), so nothing was written to the board");
+                return false;
+            }
+            return true;
+        case TSessionStep::TKind::End:
+            break;
+        }
+        return false;
+    };
+    return RunProcess(avrdude, session.Arguments(image.Argument()),
+                      [&](const TProcessPieces& pieces, TProcessInput& input) {
+                          session.Add(pieces.Errors, pieces.Output, pieces.Elapsed);
+                          if (!pieces.Errors.empty()) {
+                              watch.Messages(pieces.Errors);
+                          }
+                          watch.Progress(session.Stage(), session.Messages().Progress());
+                          if (!waitNoticed && !session.Answered() &&
+                              pieces.Elapsed >= kWaitNotice) {
+                              watch.Waiting();
+                              waitNoticed = true;
+                          }
+                          if (!stopped && (pieces.StopAsked || watch.Cancelled())) {
+                              stopped = true;
+                              session.Stop();
+                              if (session.StopWaitsForTheWrite()) {
+                                  watch.StopWaitsForTheWrite();
+                              }
+                          }
+                          while (const auto step = session.Next(pieces.Elapsed)) {
+                              if (!perform(*step, input)) {
+                                  return false;
+                              }
+                          }
+                          return true;
+                      });
 }
 
 } // namespace
 
-void RunBoardJob(TBoardJob& job, const TBoardRunSettings& settings, TBoardRunWatch& watch) {
-    const fs::path avrdude = FindAvrdude(settings.Avrdude, settings.HowToNameAvrdude);
-    while (const auto step = job.Next()) {
-        if (!step->Writes) {
-            RunStep(job, *step, avrdude, watch);
-            continue;
-        }
-        const TBoardBackup backup = TBoardBackup::Create(settings.Backup, job.Connection().Port);
-        try {
-            RunStep(job, *step, avrdude, watch);
-        } catch (const EBoardError&) {
-            KeepBackup(backup, job, watch);
-            throw;
-        }
-        KeepBackup(backup, job, watch);
-    }
+TResolvedConnection ResolveConnection(const fs::path& avrdude, const TBoardConnection& connection) {
+    return ResolvedConnection(connection,
+                              AskAvrdude(avrdude, AvrdudeResolveArguments(connection)).Output);
 }
 
-fs::path FindAvrdude(const std::optional<std::string>& named, std::string_view howToName) {
+TBoardOutcome RunBoardTask(const TBoardConnection& connection, const TBoardTask& task,
+                           const TBoardTrust& trust, const TBoardRunSettings& settings,
+                           TBoardRunWatch& watch) {
+    CheckConnection(connection);
+    const fs::path avrdude = FindAvrdude(settings.Avrdude, trust.FrontEnd);
+    TBoardSession session(ResolveConnection(avrdude, connection), task, trust);
+    std::optional<TBoardBackup> backup;
+    if (session.Writes()) {
+        backup.emplace(TBoardBackup::Create(settings.Backup, session.Connection().Part.Id,
+                                            connection.Port, HowToNameBackup(trust.FrontEnd)));
+    }
+    const TImageFile image;
+    std::optional<EBoardError> failed;
+    const TProcessOutcome outcome = RunSession(session, avrdude, image, backup, watch, failed);
+    if (backup && session.BackupPath().empty()) {
+        backup->Discard();
+    }
+    if (outcome.End == TProcessOutcome::TEnd::NotStarted) {
+        throw EBoardError(PathText(avrdude) +
+                          " cannot be started: " + StartErrorText(outcome.StartError));
+    }
+    if (failed) {
+        throw *failed;
+    }
+    if (outcome.End != TProcessOutcome::TEnd::Exited || outcome.ExitCode != 0) {
+        session.PortHeldBy(ProgramsHoldingPort(connection.Port));
+    }
+    return session.Ended(EndOf(outcome));
+}
+
+fs::path FindAvrdude(const std::optional<std::string>& named, TFrontEnd frontEnd) {
     if (named) {
         return PathFromUtf8(*named);
     }
@@ -125,7 +191,7 @@ fs::path FindAvrdude(const std::optional<std::string>& named, std::string_view h
                     : "") +
         "on PATH. Install it (on Debian: sudo apt-get install avrdude; the Windows zip and "
         "installer bring avrdude.exe beside the programs), or " +
-        std::string(howToName));
+        HowToNameAvrdude(frontEnd));
 }
 
 } // namespace vardel

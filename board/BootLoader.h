@@ -1,38 +1,37 @@
 #pragma once
 
-#include "BoardConnection.h"
-
-#include <optional>
-#include <string>
-#include <string_view>
+#include "AvrdudeResolution.h"
+#include "FrontEnd.h"
+#include "ProgrammerAnswer.h"
 
 namespace vardel {
 
-// What a run does with the board's EEPROM.
+// What a session does with the board's EEPROM.
 enum class TBoardAccess { Write, Read };
 
-// Whether avrdude reaches the board through a programmer that may be a boot loader answering in
-// the STK500 version 1 protocol. Some such boot loaders take every EEPROM access for a flash
-// access: a write would land in the controller's firmware. Which one answers must be known first.
-bool MayBeBootLoader(const TBoardConnection& connection);
+// Whether the programmer may be a boot loader, whose answer must be known before the EEPROM is
+// touched: some boot loaders take every EEPROM access for a flash access, or read EEPROM at other
+// addresses. So is every programmer that works through the chip's own code, and every one that
+// speaks an STK500 protocol, which an ISP programmer and a boot loader both may.
+bool AsksWhoAnswers(const TProgrammerEntry& programmer);
 
-// The hardware and firmware versions a programmer of the STK500 version 1 family names, as avrdude
-// -v shows them ("Hardware Version: 2", "Firmware Version: 1.16").
-struct TProgrammerVersion {
-    int Hardware = 0;
-    int Major = 0;
-    int Minor = 0;
+// Throws EBoardError for a programmer that cannot do the access at all, whatever answers: avrdude
+// 7.1 sends the mib510 a 256-byte block for each 4-byte EEPROM page and crashes.
+void CheckProgrammerFor(const TResolvedConnection& connection, TBoardAccess access,
+                        TFrontEnd frontEnd);
+
+// What the user says of the board's boot loader, beyond the connection.
+struct TBoardTrust {
+    bool BootLoaderWritesEeprom = false; // known to the user to read and write EEPROM right
+    TFrontEnd FrontEnd = TFrontEnd::CommandLine;
 };
 
-// The versions in avrdude's -v messages, or none when they name none.
-std::optional<TProgrammerVersion> ProgrammerVersionIn(std::string_view messages);
-
-// Throws EBoardError, saying what to do instead, unless the programmer that answered (as avrdude's
-// -v `messages` name it) is known to reach the EEPROM itself: ATmegaBOOT 1.16, or the ArduinoISP
-// sketch, an ISP programmer. Optiboot 4 is always refused; any other only when the user has not
-// said that it writes EEPROM. `howToTrust` tells the user how to say so ("say so with
-// --boot-loader-writes-eeprom").
-void CheckBootLoader(std::string_view messages, const TBoardConnection& connection,
-                     TBoardAccess access, bool writesEeprom, std::string_view howToTrust);
+// Throws EBoardError, saying what to do instead, unless the programmer that answered is known to
+// reach the EEPROM right: ATmegaBOOT 1.16, Caterina, or the ArduinoISP sketch, an ISP programmer.
+// Optiboot 4 (flash only) and the Arduino Mega's boot loader (reads EEPROM at twice the address)
+// are refused always, a boot loader on USB that names nothing too; any other unless the user has
+// said that it writes EEPROM. Call only for a programmer that AsksWhoAnswers.
+void CheckBootLoader(const TProgrammerAnswer& answer, const TResolvedConnection& connection,
+                     TBoardAccess access, const TBoardTrust& trust);
 
 } // namespace vardel

@@ -2,34 +2,24 @@
 
 #include "BoardError.h"
 #include "config/HexReader.h"
+#include "config/HexWriter.h"
 #include "platform/IntConversion.h"
 
-#include <set>
-#include <string>
+#include <algorithm>
 #include <tuple>
-#include <vector>
 
 namespace vardel {
 namespace {
 
-// How many runs of changed addresses a message names before it stops counting.
+// How many runs of addresses a message names before it stops counting.
 constexpr std::size_t kNamedRuns = 4;
 
-std::string Bytes(const TConfigImage& image) {
+std::string Bytes(std::span<const std::uint8_t> bytes) {
     std::string text;
-    for (const auto byte : image) {
+    for (const auto byte : bytes) {
         text += (text.empty() ? "" : " ") + IntToHex(byte, 2);
     }
     return text;
-}
-
-THexMemory Read(std::string_view text, const char* when) {
-    try {
-        return ReadIntelHex(text);
-    } catch (const EHexFormatError& error) {
-        throw EBoardError(std::string("the board's EEPROM, as read ") + when + ": " +
-                          error.Message());
-    }
 }
 
 // "100", "100 to 103": a run of addresses.
@@ -38,44 +28,63 @@ std::string RunText(std::uint32_t first, std::uint32_t last) {
                          : std::to_string(first) + " to " + std::to_string(last);
 }
 
-// The addresses from 8 on whose bytes differ between the two reads, or that only one of them has.
-std::vector<std::uint32_t> ChangedAddresses(const THexMemory& before, const THexMemory& after) {
-    std::set<std::uint32_t> addresses;
-    for (const auto* memory : {&before, &after}) {
-        for (const auto& [address, byte] : memory->Bytes) {
-            if (address >= std::tuple_size_v<TConfigImage>) {
-                addresses.insert(address);
-            }
-        }
+} // namespace
+
+TConfigImage BoardImage(const TEepromBytes& eeprom) {
+    try {
+        return ReadConfigImage(IntelHexText(eeprom));
+    } catch (const EHexFormatError& error) {
+        throw EBoardError("the board's EEPROM: " + error.Message());
     }
-    std::vector<std::uint32_t> changed;
-    for (const auto address : addresses) {
-        const auto was = before.Bytes.find(address);
-        const auto is = after.Bytes.find(address);
-        if (was == before.Bytes.end() || is == after.Bytes.end() ||
-            was->second.Value != is->second.Value) {
-            changed.push_back(address);
-        }
-    }
-    return changed;
 }
 
-std::string ChangedText(const std::vector<std::uint32_t>& changed) {
+TEepromBytes EepromFromHex(std::string_view text, std::size_t size) {
+    THexMemory memory;
+    try {
+        memory = ReadIntelHex(text);
+    } catch (const EHexFormatError& error) {
+        throw EBoardError("the board's EEPROM, as read back: " + error.Message());
+    }
+    TEepromBytes bytes(size);
+    for (std::uint32_t address = 0; address < size; ++address) {
+        const auto byte = memory.Bytes.find(address);
+        if (byte == memory.Bytes.end()) {
+            throw EBoardError("the board's EEPROM, as read back, has no byte at address " +
+                              std::to_string(address));
+        }
+        bytes[address] = byte->second.Value;
+    }
+    return bytes;
+}
+
+std::vector<std::uint32_t> DifferingAddresses(const TEepromBytes& one, const TEepromBytes& other,
+                                              std::uint32_t first) {
+    std::vector<std::uint32_t> differing;
+    const std::size_t size = std::max(one.size(), other.size());
+    for (std::size_t address = first; address < size; ++address) {
+        if (address >= one.size() || address >= other.size() || one[address] != other[address]) {
+            differing.push_back(static_cast<std::uint32_t>(address));
+        }
+    }
+    return differing;
+}
+
+std::string AddressesText(const std::vector<std::uint32_t>& addresses) {
     std::vector<std::string> runs;
     std::size_t more = 0;
-    for (std::size_t i = 0; i < changed.size();) {
+    for (std::size_t i = 0; i < addresses.size();) {
         std::size_t end = i;
-        while (end + 1 < changed.size() && changed[end + 1] == changed[end] + 1) {
+        while (end + 1 < addresses.size() && addresses[end + 1] == addresses[end] + 1) {
             ++end;
         }
         if (runs.size() < kNamedRuns) {
-            runs.push_back(RunText(changed[i], changed[end]));
+            runs.push_back(RunText(addresses[i], addresses[end]));
         } else {
             ++more;
         }
         i = end + 1;
     }
-    std::string text = changed.size() == 1 ? "address " : "addresses ";
+    std::string text = addresses.size() == 1 ? "address " : "addresses ";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         text += (i == 0 ? "" : (i + 1 == runs.size() && more == 0 ? " and " : ", ")) + runs[i];
     }
@@ -85,64 +94,40 @@ std::string ChangedText(const std::vector<std::uint32_t>& changed) {
     return text;
 }
 
-} // namespace
-
-TConfigImage BoardImage(std::string_view readBack) {
-    try {
-        return ReadConfigImage(readBack);
-    } catch (const EHexFormatError& error) {
-        throw EBoardError("the board's EEPROM, as read back: " + error.Message());
+void CheckWrittenEeprom(const TEepromBytes& before, const TEepromBytes& after,
+                        std::span<const std::uint8_t> written, const std::string& restoreAdvice) {
+    if (after.size() < written.size()) {
+        throw EBoardError("the board's EEPROM, as read back, holds " +
+                          std::to_string(after.size()) + " bytes, fewer than the " +
+                          std::to_string(written.size()) + " written");
     }
-}
-
-void CheckReadBack(const TConfigImage& written, const TConfigImage& read) {
-    if (read != written) {
-        throw EBoardError("the board holds " + Bytes(read) +
-                          " at addresses 0 to 7 after the "
-                          "write, not the " +
-                          Bytes(written) + " written");
-    }
-}
-
-TEepromReads SplitEepromReads(std::string_view output) {
-    // avrdude ends each Intel HEX text with the end-of-file record on a line of its own.
-    constexpr std::string_view kEnd = ":00000001FF";
-    TEepromReads reads;
-    std::size_t from = 0;
-    for (std::string* read : {&reads.Before, &reads.After}) {
-        const auto end = output.find(kEnd, from);
-        if (end == std::string_view::npos) {
-            break;
+    const auto [wrote, held] = std::mismatch(written.begin(), written.end(), after.begin());
+    if (wrote != written.end()) {
+        // The configuration's bytes are shown whole; a difference further on by its address.
+        constexpr std::size_t kImageSize = std::tuple_size_v<TConfigImage>;
+        const auto first = static_cast<std::size_t>(wrote - written.begin());
+        if (first < kImageSize) {
+            const std::size_t shown = std::min(kImageSize, written.size());
+            throw EBoardError("the board holds " + Bytes({after.data(), shown}) +
+                              " at addresses 0 to " + std::to_string(shown - 1) +
+                              " after the write, not the " + Bytes(written.first(shown)) +
+                              " written");
         }
-        const auto lineEnd = output.find('\n', end);
-        const auto next = lineEnd == std::string_view::npos ? output.size() : lineEnd + 1;
-        *read = std::string(output.substr(from, next - from));
-        from = next;
+        const TEepromBytes wanted(written.begin(), written.end());
+        const TEepromBytes got(after.begin(), after.begin() + static_cast<long>(written.size()));
+        throw EBoardError("the board holds other bytes than were written at EEPROM " +
+                          AddressesText(DifferingAddresses(wanted, got, 0)) + " (at " +
+                          std::to_string(first) + ": " + IntToHex(*held, 2) + ", not " +
+                          IntToHex(*wrote, 2) + ")");
     }
-    return reads;
-}
-
-TConfigImage CheckWrittenEeprom(const TEepromReads& reads, const TConfigImage& written) {
-    const THexMemory before = Read(reads.Before, "before the write");
-    const THexMemory after = Read(reads.After, "back");
-    // The bytes as they are, before they are read as a configuration: what the board holds
-    // instead of the image need not be one.
-    TConfigImage held{};
-    for (std::uint32_t address = 0; address < held.size(); ++address) {
-        const auto byte = after.Bytes.find(address);
-        if (byte == after.Bytes.end()) {
-            throw EBoardError("the board's EEPROM, as read back, has no byte at address " +
-                              std::to_string(address));
-        }
-        held[address] = byte->second.Value;
-    }
-    CheckReadBack(written, held);
-    if (const auto changed = ChangedAddresses(before, after); !changed.empty()) {
-        throw EBoardError("the write changed EEPROM " + ChangedText(changed) +
+    const auto changed =
+        DifferingAddresses(before, after, static_cast<std::uint32_t>(written.size()));
+    if (!changed.empty()) {
+        throw EBoardError("the write changed EEPROM " + AddressesText(changed) +
                           " as well, which it must leave as they were: the board holds other "
-                          "bytes there than before the write");
+                          "bytes there than before the write; " +
+                          restoreAdvice);
     }
-    return held;
 }
 
 } // namespace vardel

@@ -20,8 +20,7 @@ struct TUsbProgrammer {
     std::string_view Stem; // its avrdude ids are this one and those that begin with it
     std::string_view Name;
     std::string_view UsbIds;
-    // What avrdude 7.1 says when it finds none; empty where it says nothing but that it could
-    // not open the programmer (its libusb-0.1 programmers tell what they missed only with -v).
+    // What avrdude 7.1 says with -v, as every session runs it, when it finds none.
     std::string_view NotFound;
     TWindowsDriver Driver;
     // Whether avrdude's udev rules (60-avrdude.rules of Debian's package) give the user at the
@@ -30,7 +29,7 @@ struct TUsbProgrammer {
 };
 
 constexpr std::string_view kHidNotFound = "no device found matching VID";
-constexpr std::string_view kLibusb0NotFound;
+constexpr std::string_view kLibusb0NotFound = "did not find any";
 
 // The USB ids from avrdude.conf and avrdude's sources (usbdevs.h, pickit2.c).
 constexpr std::array kProgrammers{
@@ -82,23 +81,6 @@ const TUsbProgrammer* FindProgrammer(std::string_view id) {
     return found == kProgrammers.end() ? nullptr : found;
 }
 
-// Whether avrdude said nothing but that the programmer would not open (and its farewell).
-bool OnlyOpenFailed(std::string_view text) {
-    bool failed = false;
-    while (!text.empty()) {
-        const auto end = std::min(text.find('\n'), text.size());
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (line.find("unable to open programmer") != std::string_view::npos) {
-            failed = true;
-        } else if (line.find_first_not_of(" \t\r") != std::string_view::npos &&
-                   line.find("avrdude done") == std::string_view::npos) {
-            return false;
-        }
-    }
-    return failed;
-}
-
 std::string LinuxAdvice(const TUsbProgrammer& programmer) {
     if (!programmer.InAvrdudeRules) {
         return ": check that it is plugged in, and that a udev rule or group of yours gives you "
@@ -134,10 +116,7 @@ std::optional<std::string> UsbProgrammerNotFound(const TBoardConnection& connect
     if (programmer == nullptr) {
         return std::nullopt;
     }
-    const bool notFound = programmer->NotFound.empty()
-                              ? OnlyOpenFailed(avrdudeText)
-                              : avrdudeText.find(programmer->NotFound) != std::string_view::npos;
-    if (!notFound) {
+    if (avrdudeText.find(programmer->NotFound) == std::string_view::npos) {
         return std::nullopt;
     }
     std::string message = "avrdude finds no " + std::string(programmer->Name) + " (programmer " +

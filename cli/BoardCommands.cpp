@@ -1,30 +1,41 @@
 #include "BoardCommands.h"
 
+#include "Errors.h"
+#include "InputFile.h"
 #include "ShowCommand.h"
 #include "board/AvrdudeCommand.h"
+#include "board/BackupList.h"
+#include "board/BoardBackup.h"
 #include "board/BoardError.h"
-#include "board/BoardJob.h"
 #include "board/BoardRunner.h"
+#include "board/ReadBack.h"
+#include "config/HexReader.h"
+#include "config/ImageText.h"
 #include "platform/PathText.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace vardel::cli {
 namespace {
 
-// The job's run told on the tool's standard error: avrdude's progress on a terminal (unless -q),
-// a note while the board has not answered, and where the backup is.
+// The session told on the tool's standard error: avrdude's progress on a terminal (unless -q),
+// once the board has answered and the tool goes on (what -v says of the programmer stays
+// unshown), a note while the board has not answered, and where the backup is.
 class TMessagesWatch : public TBoardRunWatch {
 public:
     TMessagesWatch(const TBoardOptions& options, const TMessages& messages)
         : options_(options)
         , messages_(messages) {}
 
-    void Messages(std::string_view piece, const TAvrdudeStep& step) override {
-        // The question to the programmer shows no progress, only what -v says of it.
-        if (messages_.Terminal && !options_.Quiet && step.Bars > 0) {
+    void Messages(std::string_view piece) override {
+        if (messages_.Terminal && !options_.Quiet && shown_) {
             messages_.Err << piece << std::flush;
         }
     }
-    void Progress(double /*done*/) override {}
+    void Progress(TSessionStage stage, double /*done*/) override {
+        shown_ = stage != TSessionStage::Connecting && stage != TSessionStage::Deciding;
+    }
     void Waiting() override {
         if (!options_.Quiet) {
             messages_.Err << "vardel-eep: waiting for the board on " << options_.Connection.Port
@@ -38,20 +49,24 @@ public:
                       << std::flush;
     }
     bool Cancelled() override { return false; }
+    void StopWaitsForTheWrite() override {
+        messages_.Err << "vardel-eep: the write has begun: it is let finish (within "
+                      << kSessionTimeout.count() << " s at most) and checked\n"
+                      << std::flush;
+    }
 
 private:
     const TBoardOptions& options_;
     const TMessages& messages_;
+    bool shown_ = false;
 };
 
-TConfigImage RunJob(const TBoardOptions& options, std::optional<TConfigImage> image,
-                    const TMessages& messages) {
-    TBoardJob job(
-        options.Connection, image,
-        TBoardTrust{options.BootLoaderWritesEeprom, "say so with --boot-loader-writes-eeprom"});
+TBoardOutcome RunTask(const TBoardOptions& options, const TBoardTask& task,
+                      const TMessages& messages) {
     TMessagesWatch watch(options, messages);
-    RunBoardJob(job, {options.Avrdude, options.Backup, "name it with --avrdude PATH"}, watch);
-    return job.Held();
+    return RunBoardTask(options.Connection, task,
+                        {options.BootLoaderWritesEeprom, TFrontEnd::CommandLine},
+                        {options.Avrdude, options.Backup}, watch);
 }
 
 TShowFormat FormatOf(bool json) {
@@ -60,14 +75,63 @@ TShowFormat FormatOf(bool json) {
 
 } // namespace
 
-void RunWriteCommand(const TBoardOptions& options, const TConfigImage& image, bool json,
-                     std::ostream& out, const TMessages& messages) {
-    ShowConfigImage(RunJob(options, image, messages), FormatOf(json), out, messages.Err);
+void RunWriteCommand(const TBoardOptions& options, const TConfigImage& image, std::ostream& out,
+                     const TMessages& messages) {
+    const TBoardOutcome outcome = RunTask(options, WriteTask(image), messages);
+    ShowConfigImage(outcome.Held, TShowFormat::Text, out, messages.Err);
 }
 
 void RunReadCommand(const TBoardOptions& options, bool json, std::ostream& out,
                     const TMessages& messages) {
-    ShowConfigImage(RunJob(options, std::nullopt, messages), FormatOf(json), out, messages.Err);
+    ShowConfigImage(RunTask(options, ReadTask(), messages).Held, FormatOf(json), out, messages.Err);
+}
+
+void RunRestoreCommand(const TBoardOptions& options, const std::string& backup, bool whole,
+                       std::ostream& out, const TMessages& messages) {
+    TEepromBytes bytes;
+    try {
+        bytes = BackupBytes(ReadInput(backup, std::cin));
+    } catch (const EHexFormatError& error) {
+        throw EInputError(error.Describe(backup));
+    }
+    const TBoardOutcome outcome =
+        RunTask(options, RestoreTask(std::move(bytes), whole, backup), messages);
+    if (!outcome.LeftAsTheyAre.empty()) {
+        messages.Err << "vardel-eep: EEPROM " << AddressesText(outcome.LeftAsTheyAre)
+                     << " hold other bytes now than in the backup (the firmware wrote them since) "
+                        "and are left as they are; with --whole they are put back too\n";
+    }
+    if (outcome.Held[0] == kImageMarker) {
+        ShowConfigImage(outcome.Held, TShowFormat::Text, out, messages.Err);
+    } else {
+        out << "Addresses 0 to 7 hold " << ImageContentText(outcome.Held)
+            << ", as the backup does\n";
+    }
+}
+
+void RunBackupsCommand(bool json, std::ostream& out, std::ostream& err) {
+    const std::vector<TBackupEntry> backups = ListBackups();
+    if (json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& backup : backups) {
+            list.push_back({{"file", backup.File},
+                            {"time", backup.Time},
+                            {"part", backup.Part},
+                            {"port", backup.Port},
+                            {"size", backup.Size},
+                            {"holds", HoldsName(backup.Holds)},
+                            {"bytes", ConfigImageBytes(backup.Image)}});
+        }
+        out << list.dump() << '\n';
+        return;
+    }
+    for (const auto& backup : backups) {
+        out << backup.Time << '\t' << backup.Part << '\t' << backup.Port << '\t'
+            << BackupContentText(backup) << '\t' << backup.File << '\n';
+    }
+    if (backups.empty()) {
+        err << "vardel-eep: no backups in " << BackupFolderText() << '\n';
+    }
 }
 
 } // namespace vardel::cli

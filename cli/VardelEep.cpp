@@ -121,6 +121,26 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     AddBoardOptions(*read, board);
     read->add_flag("--json", json, "print one JSON object");
 
+    bool whole = false;
+    CLI::App* restore = app.add_subcommand(
+        "restore", "Put back what a backup holds: EEPROM addresses 0 to 7 exactly as they were "
+                   "(or with --whole every address), with a write's backup and checks.");
+    restore->add_option("BACKUP", file, "a backup file, as a write keeps it")->required();
+    AddBoardOptions(*restore, board);
+    restore->add_flag("--whole", whole,
+                      "put back every address of the EEPROM, also those the firmware has "
+                      "written since the backup");
+    restore
+        ->add_option("--backup", board.Backup,
+                     "the new file to keep the board's EEPROM in as it is before the restore; "
+                     "else a new file in the user's backup folder")
+        ->type_name("FILE");
+
+    CLI::App* backups = app.add_subcommand(
+        "backups", "List the backups in the user's backup folder, oldest first: when, the part, "
+                   "the port and what addresses 0 to 7 hold.");
+    backups->add_flag("--json", json, "print one JSON array");
+
     CLI::App* ports = app.add_subcommand(
         "ports", "List the serial ports the system has now, for --port: one a line, the name and, "
                  "where the system names the device, a tab and what it is.");
@@ -151,7 +171,11 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
             const TConfigImage image = !file.empty()
                                            ? ReadImageFile(file, in)
                                            : ReadConfigImage(MakeConfigFile(writeSettings, err));
-            RunWriteCommand(board, image, false, out, messages);
+            RunWriteCommand(board, image, out, messages);
+        } else if (restore->parsed()) {
+            RunRestoreCommand(board, file, whole, out, messages);
+        } else if (backups->parsed()) {
+            RunBackupsCommand(json, out, err);
         } else if (ports->parsed()) {
             ShowSerialPorts(SerialPorts(), json ? TPortsFormat::Json : TPortsFormat::Text, out,
                             err);

@@ -22,4 +22,26 @@ struct TNewFile {
 // Creates `path` as a new, empty file, never over an existing one (nor through a link).
 TNewFile CreateNewFile(const std::filesystem::path& path);
 
+// A new folder of this user's alone in the system's temporary folder, removed with what it holds
+// when the object ends. Throws std::system_error when it cannot be made.
+class TPrivateFolder {
+public:
+    TPrivateFolder();
+    TPrivateFolder(const TPrivateFolder&) = delete;
+    TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+    TPrivateFolder(TPrivateFolder&&) = delete;
+    TPrivateFolder& operator=(TPrivateFolder&&) = delete;
+    ~TPrivateFolder();
+
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A file's path as another program takes it as an argument: UTF-8 on POSIX; on Windows, where a
+// program reads its arguments in the system's ANSI code page, the short form of a path that has
+// characters beyond ASCII.
+std::string PathArgument(const std::filesystem::path& path);
+
 } // namespace vardel

@@ -48,7 +48,7 @@ xdotool key Tab; type_keys "57600"
 xdotool key Tab Tab
 shoot 0.5 idle
 xdotool key space
-wait_for_board_runs "$WORK/runs" "$WORK/ttyUSB0" 2
+wait_for_board_runs "$WORK/runs" "$WORK/ttyUSB0" 1
 shoot 0 done
 # The port again (Alt+O), the silent one this time, avrdude's messages shown (Alt+M), and Write.
 xdotool key alt+o ctrl+a; type_keys "$WORK/ttyUSB1"

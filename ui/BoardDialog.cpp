@@ -29,7 +29,6 @@ namespace {
 
 constexpr auto kTrustText = "The boot &loader writes EEPROM";
 // The window has no command line: another avrdude is named in its environment.
-constexpr auto kHowToNameAvrdude = "name it in VARDEL_AVRDUDE when you start the window";
 constexpr int kProgressSteps = 100;
 constexpr int kResultLines = 11;
 constexpr int kLogLines = 12;
@@ -199,7 +198,7 @@ void TBoardDialog::MakeControls() {
 
 void TBoardDialog::ReadAvrdude() {
     try {
-        const auto found = FindAvrdude(std::nullopt, kHowToNameAvrdude);
+        const auto found = FindAvrdude(std::nullopt, TFrontEnd::Window);
         const TAvrdudeLists lists = ReadAvrdudeLists(found);
         AddEntries(*programmers_, lists.Programmers);
         AddEntries(*parts_, lists.Parts);
@@ -271,34 +270,36 @@ void TBoardDialog::Start(TBoardAction action) {
     if (Running() || !avrdude_) {
         return;
     }
-    std::optional<TBoardJob> job;
+    TBoardConnection connection;
+    TBoardTask task;
+    TBoardTrust trust;
     try {
         const TBoardChoices choices = Choices();
-        const TBoardConnection connection{choices.Programmer.toStdString(),
-                                          choices.Port.toStdString(), choices.Part.toStdString(),
-                                          BaudRateFromText(choices.Baud.toStdString())};
+        connection = {choices.Programmer.toStdString(), choices.Port.toStdString(),
+                      choices.Part.toStdString(), BaudRateFromText(choices.Baud.toStdString())};
         CheckConnection(connection);
-        std::optional<TConfigImage> image;
-        if (action == TBoardAction::Write && !(image = image_())) {
-            return;
+        if (action == TBoardAction::Write) {
+            const std::optional<TConfigImage> image = image_();
+            if (!image) {
+                return;
+            }
+            task = WriteTask(*image);
         }
-        job.emplace(connection, image,
-                    TBoardTrust{choices.BootLoaderWritesEeprom,
-                                "tick \"" + SpokenName(kTrustText).toStdString() + "\""});
+        trust = {choices.BootLoaderWritesEeprom, TFrontEnd::Window};
         SaveBoardChoices(choices);
     } catch (const Exception& refused) {
         ShowResult(FromUtf8(ShownErrorText(refused.Message())));
         return;
     }
-    runWrites_ = job->Writes();
+    runWrites_ = task.Kind != TBoardTask::TKind::Read;
     backupKept_.clear();
     log_->clear();
     progress_->setValue(0);
     const QString running = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
     ShowResult(running);
-    const QString port = FromUtf8(job->Connection().Port);
-    run_ = std::make_unique<TBoardRun>(
-        std::move(*job), TBoardRunSettings{PathText(*avrdude_), std::nullopt, kHowToNameAvrdude});
+    const QString port = FromUtf8(connection.Port);
+    run_ = std::make_unique<TBoardRun>(std::move(connection), std::move(task), trust,
+                                       TBoardRunSettings{PathText(*avrdude_), std::nullopt});
     connect(run_.get(), &TBoardRun::Messages, this, [this](const QString& piece) {
         log_->moveCursor(QTextCursor::End);
         log_->insertPlainText(piece);

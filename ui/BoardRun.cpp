@@ -21,15 +21,19 @@ public:
         : run_(run)
         , cancelled_(cancelled) {}
 
-    void Messages(std::string_view piece, const TAvrdudeStep& /*step*/) override {
-        emit run_.Messages(FromUtf8(piece));
+    void Messages(std::string_view piece) override { emit run_.Messages(FromUtf8(piece)); }
+    void Progress(TSessionStage stage, double done) override {
+        // What -v says of the programmer comes before the first bar: no progress yet.
+        if (stage != TSessionStage::Connecting) {
+            emit run_.Progress(done);
+        }
     }
-    void Progress(double done) override { emit run_.Progress(done); }
     void Waiting() override { emit run_.Waiting(); }
     void BackupKept(const std::filesystem::path& file) override {
         emit run_.BackupKept(FromUtf8(PathText(file)));
     }
     bool Cancelled() override { return cancelled_; }
+    void StopWaitsForTheWrite() override {}
 
 private:
     TBoardRun& run_;
@@ -38,9 +42,12 @@ private:
 
 } // namespace
 
-TBoardRun::TBoardRun(TBoardJob job, TBoardRunSettings settings, QObject* parent)
+TBoardRun::TBoardRun(TBoardConnection connection, TBoardTask task, TBoardTrust trust,
+                     TBoardRunSettings settings, QObject* parent)
     : QObject(parent)
-    , job_(std::move(job))
+    , connection_(std::move(connection))
+    , task_(std::move(task))
+    , trust_(trust)
     , settings_(std::move(settings))
     , thread_([this] { Run(); }) {}
 
@@ -52,8 +59,8 @@ TBoardRun::~TBoardRun() {
 void TBoardRun::Run() {
     TSignalWatch watch(*this, cancelled_);
     try {
-        RunBoardJob(job_, settings_, watch);
-        emit Finished(true, FromUtf8(ConfigImageText(job_.Held())));
+        const TBoardOutcome outcome = RunBoardTask(connection_, task_, trust_, settings_, watch);
+        emit Finished(true, FromUtf8(ConfigImageText(outcome.Held)));
     } catch (...) {
         emit Finished(false, FromUtf8(ShownErrorText(
                                  MessageToShow(std::current_exception()).value_or(std::string()))));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "board/BoardJob.h"
 #include "board/BoardRunner.h"
 
 #include <QObject>
@@ -11,14 +10,16 @@
 
 namespace vardel {
 
-// A board job run on a thread of its own, so that the window stays responsive while avrdude runs.
+// A board session run on a thread of its own, so that the window stays responsive while avrdude
+// runs.
 // What the run tells arrives as signals, queued to the receivers' thread; Finished comes last.
 class TBoardRun final : public QObject {
     Q_OBJECT
 
 public:
-    // Starts the job's runs at once.
-    TBoardRun(TBoardJob job, TBoardRunSettings settings, QObject* parent = nullptr);
+    // Starts the session at once.
+    TBoardRun(TBoardConnection connection, TBoardTask task, TBoardTrust trust,
+              TBoardRunSettings settings, QObject* parent = nullptr);
     TBoardRun(const TBoardRun&) = delete;
     TBoardRun& operator=(const TBoardRun&) = delete;
     TBoardRun(TBoardRun&&) = delete;
@@ -26,10 +27,11 @@ public:
     // Cancels the run, if it still goes on, and waits for its end.
     ~TBoardRun() override;
 
-    [[nodiscard]] bool Writes() const { return job_.Writes(); }
-    [[nodiscard]] const TBoardConnection& Connection() const { return job_.Connection(); }
+    [[nodiscard]] bool Writes() const { return task_.Kind != TBoardTask::TKind::Read; }
+    [[nodiscard]] const TBoardConnection& Connection() const { return connection_; }
 
-    // Ends avrdude within about 100 ms; the run then finishes with the message that says so.
+    // Asks the session to stop within about 100 ms (a write that has begun is let finish); the
+    // run then finishes with the message that says so.
     void Cancel() { cancelled_ = true; }
 
 signals:
@@ -43,7 +45,9 @@ signals:
 private:
     void Run();
 
-    TBoardJob job_;
+    TBoardConnection connection_;
+    TBoardTask task_;
+    TBoardTrust trust_;
     TBoardRunSettings settings_;
     std::atomic<bool> cancelled_{false};
     std::thread thread_; // last: it starts once everything it uses is made

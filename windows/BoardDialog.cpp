@@ -40,8 +40,6 @@ constexpr int kRefreshWidth = 84;
 constexpr int kBaudWidth = 120;
 constexpr int kGap = 6;
 
-constexpr const char* kHowToNameAvrdude = "name it in VARDEL_AVRDUDE when you start the window";
-
 void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -265,7 +263,7 @@ void TBoardDialog::Layout() {
 
 void TBoardDialog::ReadAvrdude() {
     try {
-        avrdude_ = FindAvrdude(std::nullopt, kHowToNameAvrdude);
+        avrdude_ = FindAvrdude(std::nullopt, TFrontEnd::Window);
         lists_ = ReadAvrdudeLists(avrdude_);
         Fill(Item(kProgrammer), lists_->Programmers);
         Fill(Item(kPart), lists_->Parts);
@@ -371,10 +369,8 @@ void TBoardDialog::StartRun(TBoardAction action) {
             }
         }
         SaveBoardChoices(choices);
-        TBoardJob job(
-            connection, image,
-            TBoardTrust{choices.BootLoaderWritesEeprom, "tick \"The boot loader writes EEPROM\""});
-        runWrites_ = job.Writes();
+        const TBoardTask task = image ? WriteTask(*image) : ReadTask();
+        runWrites_ = image.has_value();
         runPort_ = choices.Port;
         backupLine_.clear();
         SetWindowTextW(Item(kMessages), L"");
@@ -382,8 +378,8 @@ void TBoardDialog::StartRun(TBoardAction action) {
         runningText_ = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
         waiting_ = false;
         ShowResult(runningText_);
-        run_.Start(handle_, std::move(job),
-                   TBoardRunSettings{PathText(avrdude_), std::nullopt, kHowToNameAvrdude});
+        run_.Start(handle_, connection, task, {choices.BootLoaderWritesEeprom, TFrontEnd::Window},
+                   TBoardRunSettings{PathText(avrdude_), std::nullopt});
     } catch (...) {
         errors_.HandleException(std::current_exception());
         return;

@@ -24,19 +24,27 @@ public:
         : target_(target)
         , cancelled_(cancelled) {}
 
-    void Messages(std::string_view piece, const TAvrdudeStep& /*step*/) override {
+    void Messages(std::string_view piece) override {
         Post(target_, {TBoardEvent::TKind::Messages, std::string(piece)});
     }
-    void Progress(double done) override { Post(target_, {TBoardEvent::TKind::Progress, {}, done}); }
+    void Progress(TSessionStage stage, double done) override {
+        // What -v says of the programmer comes before the first bar: no progress yet.
+        if (stage != TSessionStage::Connecting && done != lastProgress_) {
+            lastProgress_ = done;
+            Post(target_, {TBoardEvent::TKind::Progress, {}, done});
+        }
+    }
     void Waiting() override { Post(target_, {TBoardEvent::TKind::Waiting, {}}); }
     void BackupKept(const std::filesystem::path& file) override {
         Post(target_, {TBoardEvent::TKind::BackupKept, PathText(file)});
     }
     bool Cancelled() override { return cancelled_; }
+    void StopWaitsForTheWrite() override {}
 
 private:
     HWND target_;
     const std::atomic<bool>& cancelled_;
+    double lastProgress_ = -1;
 };
 
 std::string FailureText(const std::exception_ptr& error) {
@@ -54,14 +62,16 @@ TBoardRun::~TBoardRun() {
     Stop();
 }
 
-void TBoardRun::Start(HWND target, TBoardJob job, TBoardRunSettings settings) {
+void TBoardRun::Start(HWND target, TBoardConnection connection, TBoardTask task, TBoardTrust trust,
+                      TBoardRunSettings settings) {
     target_ = target;
     cancelled_ = false;
-    thread_ = std::thread([this, job = std::move(job), settings = std::move(settings)]() mutable {
+    thread_ = std::thread([this, connection = std::move(connection), task = std::move(task), trust,
+                           settings = std::move(settings)] {
         TPostingWatch watch(target_, cancelled_);
         try {
-            RunBoardJob(job, settings, watch);
-            Post(target_, {TBoardEvent::TKind::Done, {}, 1, job.Held()});
+            const TBoardOutcome outcome = RunBoardTask(connection, task, trust, settings, watch);
+            Post(target_, {TBoardEvent::TKind::Done, {}, 1, outcome.Held});
         } catch (...) {
             Post(target_, {TBoardEvent::TKind::Failed, FailureText(std::current_exception())});
         }

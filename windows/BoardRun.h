@@ -1,6 +1,5 @@
 #pragma once
 
-#include "board/BoardJob.h"
 #include "board/BoardRunner.h"
 
 #include <windows.h>
@@ -27,8 +26,8 @@ inline constexpr UINT kBoardEventMessage = WM_APP + 1;
 
 std::unique_ptr<TBoardEvent> TakeBoardEvent(LPARAM lParam);
 
-// One board job run on a thread of its own, so that the window goes on while avrdude runs. Every
-// event goes to the window as kBoardEventMessage; the last is Done or Failed.
+// One board session run on a thread of its own, so that the window goes on while avrdude runs.
+// Every event goes to the window as kBoardEventMessage; the last is Done or Failed.
 class TBoardRun {
 public:
     TBoardRun() = default;
@@ -39,11 +38,12 @@ public:
     // Ends a run that goes on, as Stop does.
     ~TBoardRun();
 
-    // Runs the job, its events going to `target`.
-    void Start(HWND target, TBoardJob job, TBoardRunSettings settings);
+    // Runs the session, its events going to `target`.
+    void Start(HWND target, TBoardConnection connection, TBoardTask task, TBoardTrust trust,
+               TBoardRunSettings settings);
     // From Start until Finish or Stop.
     [[nodiscard]] bool Running() const { return thread_.joinable(); }
-    // Asks the run to end avrdude at once; its Failed event follows.
+    // Asks the session to stop (a write that has begun is let finish); its last event follows.
     void Cancel() { cancelled_ = true; }
     // Ends the thread once the window has its last event.
     void Finish();

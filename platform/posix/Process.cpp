@@ -5,9 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -55,15 +57,81 @@ private:
     std::array<int, 2> ends_{-1, -1};
 };
 
-// Appends what the descriptor has; false once it is at its end.
-bool ReadSome(int fd, std::string& into) {
+// Appends everything the descriptor (not blocking) has now; false once it is at its end.
+bool ReadAvailable(int fd, std::string& into) {
     std::array<char, 4096> buffer{};
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-        return errno == EINTR || errno == EAGAIN;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) {
+            return false;
+        }
+        if (got < 0) {
+            return errno == EINTR || errno == EAGAIN;
+        }
+        into.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    into.append(buffer.data(), static_cast<std::size_t>(got));
-    return got > 0;
+}
+
+// The program's standard input: one end of a socket pair, which (unlike a pipe) takes a write
+// after the program has gone with an error instead of a SIGPIPE.
+class Input final : public TProcessInput {
+public:
+    explicit Input(int fd)
+        : fd_(fd) {}
+    bool Send(std::string_view text) override {
+        while (!text.empty()) {
+            const ssize_t sent = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) {
+                continue;
+            }
+            if (sent <= 0) {
+                return false;
+            }
+            text.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+    void Close() override { ::shutdown(fd_, SHUT_WR); }
+
+private:
+    int fd_;
+};
+
+// Both ends of a socket pair, closed when the object ends.
+class SocketPair {
+public:
+    SocketPair() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_.data()) != 0) {
+            ends_ = {-1, -1};
+        }
+    }
+    SocketPair(const SocketPair&) = delete;
+    SocketPair& operator=(const SocketPair&) = delete;
+    SocketPair(SocketPair&&) = delete;
+    SocketPair& operator=(SocketPair&&) = delete;
+    ~SocketPair() {
+        CloseTheirs();
+        if (ends_[0] >= 0) {
+            ::close(ends_[0]);
+        }
+    }
+    [[nodiscard]] bool Valid() const { return ends_[0] >= 0; }
+    [[nodiscard]] int Ours() const { return ends_[0]; }
+    [[nodiscard]] int Theirs() const { return ends_[1]; }
+    void CloseTheirs() {
+        if (ends_[1] >= 0) {
+            ::close(ends_[1]);
+            ends_[1] = -1;
+        }
+    }
+
+private:
+    std::array<int, 2> ends_{-1, -1};
+};
+
+void SetNotBlocking(int fd) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 // Ends the program and everything it started (its process group), and awaits its end.
@@ -77,9 +145,9 @@ void EndGroup(pid_t pid) {
 // Starts the program in a process group of its own, so that a Ctrl-C or a hang-up from the
 // terminal reaches this program only, and makes the system kill it when this thread ends (this
 // program killed or crashed). posix_spawn cannot ask for the latter, so this forks: the child
-// calls only async-signal-safe functions. Its standard input is empty. Returns its pid, or -1 with
-// the error in `error`.
-pid_t StartInGroup(const char* path, char* const* argv, int output, int errors, int& error) {
+// calls only async-signal-safe functions. Returns its pid, or -1 with the error in `error`.
+pid_t StartInGroup(const char* path, char* const* argv, int input, int output, int errors,
+                   int& error) {
     Pipe execResult; // the child's errno if the exec fails; closed by a successful exec
     if (!execResult.Valid()) {
         error = errno;
@@ -98,13 +166,7 @@ pid_t StartInGroup(const char* path, char* const* argv, int output, int errors, 
         if (::getppid() != parent) {
             ::_exit(127);
         }
-        const int nothing =
-            ::open("/dev/null", O_RDONLY); // NOLINT(cppcoreguidelines-pro-type-vararg)
-        if (nothing >= 0 && ::dup2(nothing, 0) == 0 && ::dup2(output, 1) == 1 &&
-            ::dup2(errors, 2) == 2) {
-            if (nothing > 2) {
-                ::close(nothing);
-            }
+        if (::dup2(input, 0) == 0 && ::dup2(output, 1) == 1 && ::dup2(errors, 2) == 2) {
             ::execve(path, argv, environ);
         }
         const int failed = errno;
@@ -134,9 +196,10 @@ pid_t StartInGroup(const char* path, char* const* argv, int output, int errors, 
 TProcessOutcome RunProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments, const TProcessWatch& watch) {
     TProcessOutcome outcome;
+    SocketPair input;
     Pipe output;
     Pipe errors;
-    if (!output.Valid() || !errors.Valid()) {
+    if (!input.Valid() || !output.Valid() || !errors.Valid()) {
         outcome.StartError = errno;
         return outcome;
     }
@@ -150,13 +213,17 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     argv.push_back(nullptr);
     // From before the start, so that a stop asked for while it starts is not lost.
     const TStopSignals stopSignals;
-    const pid_t pid = StartInGroup(programText.c_str(), argv.data(), output.Writing(),
-                                   errors.Writing(), outcome.StartError);
+    const pid_t pid = StartInGroup(programText.c_str(), argv.data(), input.Theirs(),
+                                   output.Writing(), errors.Writing(), outcome.StartError);
     if (pid < 0) {
         return outcome;
     }
+    input.CloseTheirs();
     output.CloseWriting();
     errors.CloseWriting();
+    SetNotBlocking(output.Reading());
+    SetNotBlocking(errors.Reading());
+    Input sending(input.Ours());
 
     const auto started = std::chrono::steady_clock::now();
     const auto elapsed = [&started] {
@@ -172,21 +239,22 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
         // signal cuts the wait short.
         ::poll(ready.data(), ready.size(),
                outputOpen || errorsOpen ? kWatchInterval : kEndInterval);
-        if (TStopSignals::Asked()) {
+        // The standard error is read after the standard output, so that it holds everything
+        // written before the output handed on with it.
+        const std::size_t outputBefore = outcome.Output.size();
+        if (outputOpen) {
+            outputOpen = ReadAvailable(output.Reading(), outcome.Output);
+        }
+        std::string errorPiece;
+        if (errorsOpen) {
+            errorsOpen = ReadAvailable(errors.Reading(), errorPiece);
+        }
+        const TProcessPieces pieces{std::string_view(outcome.Output).substr(outputBefore),
+                                    errorPiece, elapsed(), TStopSignals::Asked()};
+        if (!watch(pieces, sending)) {
             EndGroup(pid);
-            outcome.End = TProcessOutcome::TEnd::Interrupted;
-            return outcome;
-        }
-        if (outputOpen && ready[0].revents != 0) {
-            outputOpen = ReadSome(output.Reading(), outcome.Output);
-        }
-        std::string piece;
-        if (errorsOpen && ready[1].revents != 0) {
-            errorsOpen = ReadSome(errors.Reading(), piece);
-        }
-        if (!watch(piece, elapsed())) {
-            EndGroup(pid);
-            outcome.End = TProcessOutcome::TEnd::Stopped;
+            outcome.End = pieces.StopAsked ? TProcessOutcome::TEnd::Interrupted
+                                           : TProcessOutcome::TEnd::Stopped;
             return outcome;
         }
         // Once both pipes are at their end, the program has ended or is about to; a program
@@ -195,13 +263,23 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
             break;
         }
     }
-    outcome.End = TProcessOutcome::TEnd::Exited;
-    outcome.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        outcome.End = TProcessOutcome::TEnd::Crashed;
+        outcome.ExitCode = WTERMSIG(status);
+    } else {
+        outcome.End = TProcessOutcome::TEnd::Exited;
+        outcome.ExitCode = WEXITSTATUS(status);
+    }
     return outcome;
 }
 
 std::string StartErrorText(int error) {
     return std::system_category().message(error);
+}
+
+std::string CrashText(int exitCode) {
+    const char* name = ::sigdescr_np(exitCode);
+    return "signal " + std::to_string(exitCode) + (name != nullptr ? std::string(", ") + name : "");
 }
 
 } // namespace vardel

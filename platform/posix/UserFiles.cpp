@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -33,6 +34,27 @@ TNewFile CreateNewFile(const std::filesystem::path& path) {
     }
     ::close(fd);
     return {TNewFile::TEnd::Created, {}};
+}
+
+TPrivateFolder::TPrivateFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "vardel-XXXXXX").string();
+    if (ec) {
+        pattern = "/tmp/vardel-XXXXXX";
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) { // made with mode 0700
+        throw std::system_error(errno, std::system_category(), "cannot make a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TPrivateFolder::~TPrivateFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string PathArgument(const std::filesystem::path& path) {
+    return path.string();
 }
 
 } // namespace vardel

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdio>
 
 namespace vardel {
 namespace {
@@ -40,11 +41,12 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-// A pipe whose writing end the child inherits.
-bool MakePipe(Handle& reading, Handle& writing) {
+// A pipe whose writing end (or, for the child's input, reading end) the child inherits.
+bool MakePipe(Handle& reading, Handle& writing, bool childReads = false) {
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
     return CreatePipe(reading.Out(), writing.Out(), &inherited, 0) != 0 &&
-           SetHandleInformation(reading.Get(), HANDLE_FLAG_INHERIT, 0) != 0;
+           SetHandleInformation(childReads ? writing.Get() : reading.Get(), HANDLE_FLAG_INHERIT,
+                                0) != 0;
 }
 
 // Appends what the pipe holds now, without waiting; false once it is at its end.
@@ -64,6 +66,36 @@ bool ReadAvailable(HANDLE pipe, std::string& into) {
         available -= got;
     }
     return true;
+}
+
+// The program's standard input: the writing end of a pipe. A write after the program has gone
+// fails, with no signal to catch.
+class Input final : public TProcessInput {
+public:
+    explicit Input(Handle& pipe)
+        : pipe_(pipe) {}
+    bool Send(std::string_view text) override {
+        while (!text.empty()) {
+            DWORD sent = 0;
+            const DWORD wanted = text.size() < 65536 ? static_cast<DWORD>(text.size()) : 65536;
+            if (pipe_.Get() == nullptr ||
+                WriteFile(pipe_.Get(), text.data(), wanted, &sent, nullptr) == 0 || sent == 0) {
+                return false;
+            }
+            text.remove_prefix(sent);
+        }
+        return true;
+    }
+    void Close() override { pipe_.Close(); }
+
+private:
+    Handle& pipe_;
+};
+
+// An exception status (NTSTATUS of severity error, 0xC0000000 and up) as a process's exit code:
+// the process ended by a fault of its own, such as an access violation.
+bool IsExceptionStatus(DWORD exitCode) {
+    return (exitCode & 0xC0000000U) == 0xC0000000U;
 }
 
 // A job that ends every process in it once its last handle is closed: when this program ends in
@@ -92,12 +124,11 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     Handle outputWriting;
     Handle errorsReading;
     Handle errorsWriting;
-    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
-    Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle inputReading;
+    Handle inputWriting;
     Handle job;
     if (!MakePipe(outputReading, outputWriting) || !MakePipe(errorsReading, errorsWriting) ||
-        !MakeEndingJob(job)) {
+        !MakePipe(inputReading, inputWriting, true) || !MakeEndingJob(job)) {
         outcome.StartError = static_cast<int>(GetLastError());
         return outcome;
     }
@@ -110,7 +141,7 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.Get();
+    startup.hStdInput = inputReading.Get();
     startup.hStdOutput = outputWriting.Get();
     startup.hStdError = errorsWriting.Get();
     PROCESS_INFORMATION process{};
@@ -137,32 +168,38 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     ResumeThread(threadHandle.Get());
     outputWriting.Close();
     errorsWriting.Close();
-    input.Close();
+    inputReading.Close();
+    Input sending(inputWriting);
 
     const ULONGLONG started = GetTickCount64();
     bool outputOpen = true;
     bool errorsOpen = true;
+    bool stopAsked = false;
     for (;;) {
-        // A stop asked for goes first, also when the program has ended meanwhile.
         const std::array<HANDLE, 2> events{TConsoleStop::Event(), processHandle.Get()};
         const DWORD woken =
-            WaitForMultipleObjects(events.size(), events.data(), FALSE, kPollInterval);
-        if (woken == WAIT_OBJECT_0) {
-            EndJob(job.Get(), processHandle.Get());
-            outcome.End = TProcessOutcome::TEnd::Interrupted;
-            return outcome;
-        }
-        const bool exited = woken == WAIT_OBJECT_0 + 1;
+            WaitForMultipleObjects(stopAsked ? 1 : events.size(),
+                                   stopAsked ? &events[1] : events.data(), FALSE, kPollInterval);
+        // The stop event stays set: once seen, only the program's end is waited for.
+        stopAsked = stopAsked || woken == WAIT_OBJECT_0;
+        const bool exited = WaitForSingleObject(processHandle.Get(), 0) == WAIT_OBJECT_0;
+        // The standard error is read after the standard output, so that it holds everything
+        // written before the output handed on with it.
+        const std::size_t outputBefore = outcome.Output.size();
         if (outputOpen) {
             outputOpen = ReadAvailable(outputReading.Get(), outcome.Output);
         }
-        std::string piece;
+        std::string errorPiece;
         if (errorsOpen) {
-            errorsOpen = ReadAvailable(errorsReading.Get(), piece);
+            errorsOpen = ReadAvailable(errorsReading.Get(), errorPiece);
         }
-        if (!watch(piece, milliseconds(GetTickCount64() - started))) {
+        const TProcessPieces pieces{std::string_view(outcome.Output).substr(outputBefore),
+                                    errorPiece, milliseconds(GetTickCount64() - started),
+                                    stopAsked};
+        if (!watch(pieces, sending)) {
             EndJob(job.Get(), processHandle.Get());
-            outcome.End = TProcessOutcome::TEnd::Stopped;
+            outcome.End =
+                stopAsked ? TProcessOutcome::TEnd::Interrupted : TProcessOutcome::TEnd::Stopped;
             return outcome;
         }
         // An ended program's pipes are read to their end first.
@@ -172,13 +209,31 @@ TProcessOutcome RunProcess(const std::filesystem::path& program,
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(processHandle.Get(), &exitCode);
-    outcome.End = TProcessOutcome::TEnd::Exited;
+    outcome.End = IsExceptionStatus(exitCode) ? TProcessOutcome::TEnd::Crashed
+                                              : TProcessOutcome::TEnd::Exited;
     outcome.ExitCode = static_cast<int>(exitCode);
     return outcome;
 }
 
 std::string StartErrorText(int error) {
     return SystemErrorText(static_cast<DWORD>(error));
+}
+
+std::string CrashText(int exitCode) {
+    const auto status = static_cast<DWORD>(exitCode);
+    switch (status) {
+    case 0xC0000005:
+        return "exception 0xC0000005, access violation";
+    case 0xC00000FD:
+        return "exception 0xC00000FD, stack overflow";
+    case 0xC0000409:
+        return "exception 0xC0000409, stack buffer overrun";
+    default:
+        break;
+    }
+    std::array<char, 11> hex{};
+    std::snprintf(hex.data(), hex.size(), "0x%08lX", static_cast<unsigned long>(status));
+    return std::string("exception ") + hex.data();
 }
 
 } // namespace vardel

@@ -10,7 +10,7 @@
 #                               and adds a line to LOG for each run that ended: "STATUS ARGUMENTS"
 #   wait_for_board_runs LOG PORT N
 #                               waits until N runs at PORT have ended, and a moment more for the
-#                               window to take the end (a job asks the boot loader, then runs)
+#                               window to take the end
 start_simulated_board() {
     local binary=$1 boot_loader=$2 eeprom=$3 dump=$4 link=$5 said pty
     said=$(mktemp)

@@ -1,5 +1,6 @@
 // What the tools hand to avrdude and what they make of its messages, on the texts avrdude 7.1
 // really writes.
+#include "BoardFixtures.h"
 #include "board/AvrdudeCommand.h"
 #include "board/AvrdudeOutput.h"
 #include "board/BoardError.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,30 +19,32 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-TBoardConnection Arduino() {
-    return {"arduino", "/dev/ttyUSB0", "m328p", 57600};
-}
 constexpr TConfigImage kImage{0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80};
 
-TEST(AvrdudeArguments, WriteOnlyTheEightBytesWithoutEraseBetweenTwoReads) {
-    EXPECT_EQ(AvrdudeWriteArguments(Arduino(), kImage),
+TEST(AvrdudeArguments, AWriteIsOneSessionWithoutEraseFromTheImageFile) {
+    EXPECT_EQ(AvrdudeSessionArguments(test::Arduino(), true, "/tmp/x/image.hex"),
               (std::vector<std::string>{"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b",
-                                        "57600", "-x", "attempts=2", "-D", "-U", "eeprom:r:-:i",
-                                        "-U", "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m",
-                                        "-U", "eeprom:r:-:i"}));
+                                        "57600", "-x", "attempts=2", "-v", "-t", "-D", "-U",
+                                        "eeprom:w:/tmp/x/image.hex:i", "-U", "eeprom:r:-:i"}));
 }
 
-TEST(AvrdudeArguments, TheQuestionToTheProgrammerTouchesNoMemory) {
-    EXPECT_EQ(AvrdudeIdentifyArguments(Arduino()),
-              (std::vector<std::string>{"-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b",
-                                        "57600", "-x", "attempts=2", "-v"}));
+TEST(AvrdudeArguments, AReadIsTheTerminalAlone) {
+    EXPECT_EQ(
+        AvrdudeSessionArguments(test::Usbasp(), false, "/tmp/x/image.hex"),
+        (std::vector<std::string>{"-c", "usbasp", "-p", "m328p", "-P", "usb", "-v", "-t", "-D"}));
 }
 
-TEST(AvrdudeArguments, OnlyTheStk500FamilyGetsFewerAttempts) {
-    const TBoardConnection usbasp{"usbasp", "usb", "m328p", std::nullopt};
-    EXPECT_EQ(AvrdudeReadArguments(usbasp),
-              (std::vector<std::string>{"-c", "usbasp", "-p", "m328p", "-P", "usb", "-U",
-                                        "eeprom:r:-:i"}));
+// By the protocol avrdude resolved, whatever the user called it.
+TEST(AvrdudeArguments, OnlyTheStk500Version1ProtocolsGetFewerAttempts) {
+    const auto attempts = [](const TResolvedConnection& connection) {
+        const auto arguments = AvrdudeSessionArguments(connection, false, "");
+        return std::find(arguments.begin(), arguments.end(), "attempts=2") != arguments.end();
+    };
+    EXPECT_TRUE(attempts(test::Resolved("uno", "arduino", true, "COM5")));
+    EXPECT_TRUE(attempts(test::Resolved("avrisp", "stk500", false, "COM5")));
+    EXPECT_FALSE(attempts(test::Resolved("stk500", "stk500generic", false, "COM5")));
+    EXPECT_FALSE(attempts(test::Resolved("wiring", "wiring", true, "COM5")));
+    EXPECT_FALSE(attempts(test::Usbasp()));
 }
 
 struct ConnectionCase {
@@ -64,7 +68,7 @@ TEST_P(Connection, IsCheckedBeforeAvrdudeSeesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Connection,
     testing::Values(
-        ConnectionCase{"Arduino", Arduino(), ""},
+        ConnectionCase{"Arduino", test::Arduino().Connection, ""},
         ConnectionCase{"WindowsPort", {"stk500v2", "COM5", "m2560", std::nullopt}, ""},
         ConnectionCase{"ProgrammerLikeAnOption",
                        {"-C/etc/evil.conf", "COM5", "m328p", std::nullopt},
@@ -202,7 +206,7 @@ struct FailureCase {
     std::string log; // avrdude's standard error
     std::optional<int> exitCode;
     std::string message;
-    TBoardConnection connection = Arduino();
+    TResolvedConnection connection = test::Arduino();
     THost host = THost::Linux;
 };
 
@@ -231,30 +235,23 @@ INSTANTIATE_TEST_SUITE_P(
                     1, kNoAnswer},
         FailureCase{"EndedBeforeAnAnswer", "", std::nullopt, kNoAnswer},
         // An Arduino's boot loader answers at one of two rates: the other one is named.
-        FailureCase{"SilentAt115200",
-                    "",
-                    std::nullopt,
+        FailureCase{"SilentAt115200", "", std::nullopt,
                     "the board on COM5 does not answer (arduino on COM5, part m328p, 115200 "
                     "baud): check that it is plugged in and powered, and the port, the programmer "
                     "and the baud rate (older boot loaders answer at 57600 baud)",
-                    {"arduino", "COM5", "m328p", 115200}},
-        FailureCase{"SilentAtItsOwnRate",
-                    "",
-                    std::nullopt,
+                    test::Resolved("arduino", "arduino", true, "COM5", 115200)},
+        FailureCase{"SilentAtItsOwnRate", "", std::nullopt,
                     "the board on COM5 does not answer (arduino on COM5, part m328p): check that "
                     "it is plugged in and powered, and the port, the programmer and the baud rate "
                     "(an Arduino's boot loader answers at 57600 baud, or at 115200 for Optiboot)",
-                    {"arduino", "COM5", "m328p", std::nullopt}},
-        FailureCase{"SilentIspProgrammer",
-                    "",
-                    std::nullopt,
+                    test::Resolved("arduino", "arduino", true, "COM5")},
+        FailureCase{"SilentIspProgrammer", "", std::nullopt,
                     "the board on COM5 does not answer (stk500v2 on COM5, part m328p): check that "
                     "it is plugged in and powered, and the port, the programmer and the baud rate",
-                    {"stk500v2", "COM5", "m328p", std::nullopt}},
+                    test::Resolved("stk500v2", "stk500v2", false, "COM5")},
         FailureCase{"EndedAfterTheAnswer",
                     "avrdude: device signature = 0x1e950f (probably m328p)\n", std::nullopt,
-                    "the board on /dev/ttyUSB0 stopped answering half-way; its EEPROM may hold "
-                    "part of a write"},
+                    "the board on /dev/ttyUSB0 stopped answering"},
         FailureCase{"AnotherChip",
                     "avrdude: device signature = 0x1e950f (probably m328p)\n"
                     "avrdude error: expected signature for ATmega168 is 1E 94 06\n"
@@ -286,19 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "session, add yourself to the dialout group (sudo adduser $USER dialout) and "
                     "log in again"},
         FailureCase{"BuiltInPortNotAllowed",
-                    "avrdude OS error: cannot open port /dev/ttyS0: Permission denied\n",
-                    1,
+                    "avrdude OS error: cannot open port /dev/ttyS0: Permission denied\n", 1,
                     "the port /dev/ttyS0 may not be opened (permission denied): add yourself to "
                     "the dialout group (sudo adduser $USER dialout) and log in again",
-                    {"arduino", "/dev/ttyS0", "m328p", 57600}},
+                    test::Resolved("arduino", "arduino", true, "/dev/ttyS0", 57600)},
         FailureCase{"PortInUseOnWindows",
-                    "avrdude OS error: cannot open port \\\\.\\COM5: Access is denied.\n",
-                    1,
+                    "avrdude OS error: cannot open port \\\\.\\COM5: Access is denied.\n", 1,
                     "the port COM5 is in use by another program: close the program that holds it "
                     "(a serial monitor, another programmer's software or a second vardel-eep) and "
                     "try again",
-                    {"arduino", "COM5", "m328p", 57600},
-                    THost::Windows},
+                    test::Resolved("arduino", "arduino", true, "COM5", 57600), THost::Windows},
         // avrdude.exe's own words under Wine for a port another program has locked.
         FailureCase{"PortLockedOnWindows",
                     "avrdude error: cannot open port \\\\.\\COM7: Lock violation.\r\r\n\r\n"
@@ -307,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the port COM7 is in use by another program: close the program that holds it "
                     "(a serial monitor, another programmer's software or a second vardel-eep) and "
                     "try again",
-                    {"arduino", "COM7", "m328p", 57600},
-                    THost::Windows},
+                    test::Resolved("arduino", "arduino", true, "COM7", 57600), THost::Windows},
         FailureCase{"PortInUseOnLinux",
                     "avrdude OS error: cannot open port /dev/ttyUSB0: Device or resource busy\n", 1,
                     "the port /dev/ttyUSB0 is in use by another program: close the program that "
@@ -342,22 +335,99 @@ INSTANTIATE_TEST_SUITE_P(
                     "memory, rc=-2"}),
     test::CaseName());
 
-TEST(ReadBack, TheBoardMustHoldWhatWasWritten) {
-    EXPECT_NO_THROW(CheckReadBack(kImage, kImage));
-    TConfigImage other = kImage;
-    other[7] = 0x81;
+// A whole EEPROM of 16 bytes, as a firmware left it.
+TEepromBytes Pattern() {
+    TEepromBytes bytes(16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(3 + 7 * i);
+    }
+    return bytes;
+}
+
+// The pattern with the image written over its first 8 bytes, and `changes` made after it.
+TEepromBytes Written(const std::vector<std::pair<std::size_t, std::uint8_t>>& changes = {}) {
+    TEepromBytes bytes = Pattern();
+    std::copy(kImage.begin(), kImage.end(), bytes.begin());
+    for (const auto& [address, byte] : changes) {
+        bytes[address] = byte;
+    }
+    return bytes;
+}
+
+struct WrittenCase {
+    const char* name;
+    TEepromBytes after;
+    std::string message; // "": the write holds
+};
+
+class WrittenEeprom : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenEeprom, HoldsTheImageAndNothingElseChanged) {
+    std::string message;
     try {
-        CheckReadBack(kImage, other);
+        CheckWrittenEeprom(Pattern(), GetParam().after, kImage, "restore it so");
+    } catch (const EBoardError& error) {
+        message = error.Message();
+    }
+    EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenEeprom,
+    testing::Values(
+        WrittenCase{"Written", Written(), ""},
+        WrittenCase{"ImageNotHeld", Written({{7, 0x81}}),
+                    "the board holds 01 01 90 01 90 9B 9B 81 at addresses 0 to 7 after the write, "
+                    "not the 01 01 90 01 90 9B 9B 80 written"},
+        // What the board holds instead need not be a configuration.
+        WrittenCase{"NoConfigurationHeld", Written({{0, 0x5B}}),
+                    "the board holds 5B 01 90 01 90 9B 9B 80 at addresses 0 to 7 after the write, "
+                    "not the 01 01 90 01 90 9B 9B 80 written"},
+        WrittenCase{"OneMoreByteChanged", Written({{8, 0xFF}}),
+                    "the write changed EEPROM address 8 as well, which it must leave as they "
+                    "were: the board holds other bytes there than before the write; restore it "
+                    "so"},
+        WrittenCase{"RunsOfBytesChanged",
+                    Written({{8, 0xFF}, {9, 0xFF}, {12, 0xFF}, {13, 0xFF}, {14, 0xFF}, {15, 0}}),
+                    "the write changed EEPROM addresses 8 to 9 and 12 to 15 as well, which it "
+                    "must leave as they were: the board holds other bytes there than before the "
+                    "write; restore it so"},
+        WrittenCase{"ReadBackShort", TEepromBytes(kImage.begin(), kImage.end()),
+                    "the write changed EEPROM addresses 8 to 15 as well, which it must leave as "
+                    "they were: the board holds other bytes there than before the write; restore "
+                    "it so"}),
+    test::CaseName());
+
+// A restore of the whole EEPROM is checked at every address.
+TEST(WrittenEeprom, AWholeRestoreIsCheckedEverywhere) {
+    const TEepromBytes backup = Pattern();
+    TEepromBytes after = backup;
+    EXPECT_NO_THROW(CheckWrittenEeprom(Written(), after, backup, ""));
+    after[13] = 0;
+    try {
+        CheckWrittenEeprom(Written(), after, backup, "");
         FAIL() << "accepted";
     } catch (const EBoardError& error) {
-        EXPECT_EQ(error.Message(), "the board holds 01 01 90 01 90 9B 9B 81 at addresses 0 to 7 "
-                                   "after the write, not the 01 01 90 01 90 9B 9B 80 written");
+        EXPECT_EQ(error.Message(), "the board holds other bytes than were written at EEPROM "
+                                   "address 13 (at 13: 00, not 5E)");
     }
 }
 
 TEST(ReadBack, AnErasedEepromHoldsNoConfiguration) {
-    EXPECT_THROW(BoardImage(":08000000FFFFFFFFFFFFFFFF00\n:00000001FF\n"), EBoardError);
-    EXPECT_EQ(BoardImage(":0800000001019001909B9B801F\n:00000001FF\n"), kImage);
+    EXPECT_THROW(BoardImage(TEepromBytes(16, 0xFF)), EBoardError);
+    EXPECT_EQ(BoardImage(Written()), kImage);
+}
+
+TEST(ReadBack, TheWholeEepromIsReadBackOrRefused) {
+    EXPECT_EQ(EepromFromHex(":0800000001019001909B9B801F\n:00000001FF\n", 8),
+              TEepromBytes(kImage.begin(), kImage.end()));
+    try {
+        (void)EepromFromHex(":0800000001019001909B9B801F\n:00000001FF\n", 16);
+        FAIL() << "accepted";
+    } catch (const EBoardError& error) {
+        EXPECT_EQ(error.Message(), "the board's EEPROM, as read back, has no byte at address 8");
+    }
+    EXPECT_THROW((void)EepromFromHex("", 8), EBoardError);
 }
 
 } // namespace

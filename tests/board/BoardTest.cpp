@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"AnotherPart", Joined({"write"}, Connection("PORT", "m168")), 1,
                     "vardel-eep: the chip on the board is not the part asked for (--part m168, an "
-                    "ATmega168): it answers with the signature 0x1e950f (probably m328p)\n"},
+                    "ATmega168): it answers with the signature 0x1e950f (probably m328p); nothing "
+                    "was written to the board on "},
         // Settings the window refuses never start avrdude (none could be started here).
         RefusalCase{"SettingsTheWindowRefuses",
                     Joined({"write", "--y-revolutions", "200", "--avrdude", "/nonexistent"},
@@ -394,9 +395,9 @@ TEST_F(Board, ErasedEepromHoldsNoConfiguration) {
     const auto read = Tool(Joined({"read"}, Connection(board.Port())));
     EXPECT_EQ(read.exitCode, 1);
     EXPECT_EQ(read.err,
-              "vardel-eep: the board's EEPROM, as read back: not a configuration image: "
-              "byte 0 is FF, should be 01; all 8 bytes are FF, as an erased EEPROM reads: "
-              "it holds no configuration.\n");
+              "vardel-eep: the board's EEPROM: not a configuration image: byte 0 is FF, should "
+              "be 01; all 8 bytes are FF, as an erased EEPROM reads: it holds no "
+              "configuration.\n");
     EXPECT_EQ(board.Stop(), erased);
 }
 
@@ -519,9 +520,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"IgnoresWrites", test::Stk500Target::TFault::IgnoresEepromWrites,
                   "vardel-eep: the board does not hold what was written: avrdude's verify found "
-                  "other bytes (device 0xff != input 0x01 at addr 0x0000)\n"},
+                  "other bytes (device 0xff != input 0x80 at addr 0x0007); the board on "
+                  "net:127.0.0.1:"},
         FaultCase{"StopsAnsweringHalfWay", test::Stk500Target::TFault::StopsAnsweringAfterSignature,
-                  "stopped answering half-way; its EEPROM may hold part of a write"},
+                  "stopped answering; nothing was written to the board on net:127.0.0.1:"},
         // Verified, and yet the EEPROM read back after the write is not what was written.
         FaultCase{"ReadsBackAnotherFirstByte", TFault::ReadsBackAnotherByteAtZero,
                   "the board holds"},

@@ -9,10 +9,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv) {
     ProgramResult result;
     const TProcessOutcome outcome =
         RunProcess(argv.front(), {argv.begin() + 1, argv.end()},
-                   [&](std::string_view piece, std::chrono::milliseconds elapsed) {
-                       result.err += piece;
-                       result.elapsed = elapsed;
-                       return elapsed < kLimit;
+                   [&](const TProcessPieces& pieces, TProcessInput& input) {
+                       input.Close();
+                       result.err += pieces.Errors;
+                       result.elapsed = pieces.Elapsed;
+                       return pieces.Elapsed < kLimit;
                    });
     result.ended = outcome.End == TProcessOutcome::TEnd::Exited;
     result.exitCode = outcome.ExitCode;

@@ -21,6 +21,12 @@ TBoardConnection Usb(const char* programmer) {
 
 constexpr auto kDone = "\navrdude done.  Thank you.\n\n";
 
+// What avrdude's libusb-0.1 backend says with -v when it finds no such device.
+std::string Libusb0NotFound(const std::string& ids) {
+    return "avrdude: usbdev_open(): did not find any USB device \"usb\" (0x" + ids.substr(0, 4) +
+           ":0x" + ids.substr(5) + ")\n";
+}
+
 std::string NotOpened(const std::string& programmer) {
     return "avrdude error: unable to open programmer " + programmer + " on port usb\n" + kDone;
 }
@@ -130,17 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "avrdude error: cannot find device with Teensy bootloader (16C0:0478)\n" +
                      NotOpened("teensy"),
                  "avrdude finds no Teensy boot loader (programmer teensy, USB id 16C0:0478)"},
-        // Debian's avrdude reaches these through libusb-0.1 and says only that the programmer
-        // would not open.
-        TextCase{"AvrispMkIILinux", "avrispmkII", THost::Linux, NotOpened("avrispmkII"),
+        // Debian's avrdude reaches these through libusb-0.1, which says what it missed with -v.
+        TextCase{"AvrispMkIILinux", "avrispmkII", THost::Linux,
+                 Libusb0NotFound("03eb:2104") + NotOpened("avrispmkII"),
                  "avrdude finds no AVRISP mkII (programmer avrispmkII, USB id 03EB:2104)"},
-        TextCase{"AvrispMkIIAnyCaseLinux", "avrispmkii", THost::Linux, NotOpened("avrispmkii"),
+        TextCase{"AvrispMkIIAnyCaseLinux", "avrispmkii", THost::Linux,
+                 Libusb0NotFound("03eb:2104") + NotOpened("avrispmkii"),
                  "avrdude finds no AVRISP mkII (programmer avrispmkii, USB id 03EB:2104)"},
-        TextCase{"Stk600Linux", "stk600", THost::Linux, NotOpened("stk600"),
+        TextCase{"Stk600Linux", "stk600", THost::Linux,
+                 Libusb0NotFound("03eb:2106") + NotOpened("stk600"),
                  "avrdude finds no STK600 (programmer stk600, USB id 03EB:2106)"},
-        TextCase{"JtagMkIILinux", "jtag2isp", THost::Linux, NotOpened("jtag2isp"),
+        TextCase{"JtagMkIILinux", "jtag2isp", THost::Linux,
+                 Libusb0NotFound("03eb:2103") + NotOpened("jtag2isp"),
                  "avrdude finds no JTAGICE mkII (programmer jtag2isp, USB id 03EB:2103)"},
-        TextCase{"DragonLinux", "dragon_isp", THost::Linux, NotOpened("dragon_isp"),
+        TextCase{"DragonLinux", "dragon_isp", THost::Linux,
+                 Libusb0NotFound("03eb:2107") + NotOpened("dragon_isp"),
                  "avrdude finds no AVR Dragon (programmer dragon_isp, USB id 03EB:2107)"},
 
         // avrdude.exe has no libusb-0.1: what it cannot drive is not "not found".
@@ -256,7 +266,10 @@ TEST(UsbProgrammerFailure, IsTheMessageOfTheRun) {
         std::string("avrdude warning: cannot open USB device: Permission denied\n") + kUsbaspLog;
     TAvrdudeOutput output(kWriteProgressBars);
     output.Add(log, std::chrono::milliseconds(0));
-    const std::string message = output.FailureMessage(Usb("usbasp"), 1);
+    TResolvedConnection usbasp;
+    usbasp.Connection = Usb("usbasp");
+    usbasp.Programmer = {"usbasp", "usbasp", false, "usb"};
+    const std::string message = output.FailureMessage(usbasp, 1);
     EXPECT_EQ(message, UsbProgrammerNotFound(Usb("usbasp"), log, kThisHost));
     EXPECT_EQ(message.find("dialout"), std::string::npos) << message;
 }

@@ -111,7 +111,7 @@ TEST(PortsCommand, UsageErrors) {
               "--help')\n"},
              {{"port"},
               "vardel-eep: 'port' is no command; did you mean 'ports'? The commands are make, "
-              "show, write, read and ports (see 'vardel-eep --help')\n"},
+              "show, write, read, restore, backups and ports (see 'vardel-eep --help')\n"},
          }) {
         const auto result = RunTool(arguments);
         EXPECT_EQ(result.exitCode, 2);

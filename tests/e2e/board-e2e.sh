@@ -43,9 +43,9 @@ xdotool key Tab; type_keys "$WORK/port"
 xdotool key Tab Tab; type_keys "m328p"
 xdotool key Tab; type_keys "57600"
 xdotool key Tab Tab space
-wait_for_runs 2
-board_runs | tail -n 1 | grep -q -F -e "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m" ||
-    fail "no write of the form's image: $(board_runs)"
+wait_for_runs 1
+board_runs | tail -n 1 | grep -q -E -e " -t -D -U eeprom:w:[^ ]+/image.hex:i -U eeprom:r:-:i" ||
+    fail "no write session: $(board_runs)"
 ! board_runs | grep -q -v '^0 ' || fail "a run failed: $(board_runs)"
 [[ $(find "$XDG_STATE_HOME/vardel/backups" -type f | wc -l) -eq 1 ]] || fail "no backup was kept"
 [[ ! -e "$WORK/cwd/config.eep" ]] || fail "the write saved config.eep"
@@ -80,7 +80,7 @@ dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Board$' | head 
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool key Return
-wait_for_runs 4
+wait_for_runs 2
 board_runs | tail -n 1 | grep -q -F -e "0 -c arduino -p m328p -P $WORK/port -b 57600 " ||
     fail "the read did not run with the choices kept: $(board_runs)"
 board_runs | tail -n 1 | grep -q -v 'eeprom:w:' || fail "the read wrote: $(board_runs)"

@@ -358,10 +358,10 @@ void BoardDialogTest::optibootIsRefusedBeforeAnyMemoryIsTouched() {
                                         "4.4), which cannot " +
                                         refusal),
              qPrintable(window.Result()));
-    // Only the question to the boot loader ran: no memory was named to avrdude.
+    // One session, ended at its terminal's first prompt: no backup was even begun.
     const QStringList runs = BoardRuns();
     QCOMPARE(runs.size(), 1);
-    QVERIFY(!runs.front().contains(" -U "));
+    QVERIFY(runs.front().contains(" -t "));
     QVERIFY(Backups().isEmpty());
     QCOMPARE(board.Stop(), test::PatternEeprom());
 }
@@ -388,30 +388,28 @@ void BoardDialogTest::cancelEndsAvrdudeInTheMiddleOfAWrite() {
     const BoardWindow window;
     BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom());
     window.Choose(QString::fromStdString(board.Port()));
-    // Cancel once the write's run has read the whole EEPROM (the first of its four bars).
+    // Cancel while the session reads the whole EEPROM (the first of its four bars), before the
+    // backup is kept: avrdude is ended, and nothing is written.
     auto* cancel = window.In<QPushButton>("CancelButton");
     connect(window.In<QProgressBar>("Progress"), &QProgressBar::valueChanged, cancel,
             [cancel](int value) {
-                if (value > 25 && cancel->isEnabled()) {
+                if (value > 0 && value < 25 && cancel->isEnabled()) {
                     cancel->click();
                 }
             });
     window.Click("WriteButton");
     QVERIFY(window.WaitForTheEnd());
     QVERIFY2(
-        window.Result().startsWith("stopped by the user before the write ended: the board on " +
-                                   QString::fromStdString(board.Port()) + " may hold part of it"),
+        window.Result().startsWith("stopped by the user; nothing was written to the board on " +
+                                   QString::fromStdString(board.Port())),
         qPrintable(window.Result()));
     const QStringList runs = BoardRuns();
     QVERIFY(!runs.isEmpty());
     const auto pid = static_cast<pid_t>(runs.back().section(' ', 0, 0).toInt());
     QCOMPARE(::kill(pid, 0), -1);
     QCOMPARE(errno, ESRCH);
-    QCOMPARE(Backups().size(), 1);
-    // Whatever the write reached, nothing beyond address 7 changed.
-    const BoardProcess::Eeprom after = board.Stop();
-    const BoardProcess::Eeprom pattern = test::PatternEeprom();
-    QVERIFY(std::equal(after.begin() + 8, after.end(), pattern.begin() + 8));
+    QVERIFY(Backups().isEmpty());
+    QCOMPARE(board.Stop(), test::PatternEeprom());
 }
 
 void BoardDialogTest::closingTheWindowDuringARunAsksFirst() {

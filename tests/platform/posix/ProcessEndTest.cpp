@@ -84,6 +84,8 @@ std::string EndName(TProcessOutcome::TEnd end) {
     switch (end) {
     case TProcessOutcome::TEnd::Exited:
         return "exited";
+    case TProcessOutcome::TEnd::Crashed:
+        return "crashed";
     case TProcessOutcome::TEnd::Stopped:
         return "stopped";
     case TProcessOutcome::TEnd::Interrupted:
@@ -116,15 +118,16 @@ TEST_P(ProcessEnd, EndsTheProgramAndWhatItStarted) {
         steady_clock::time_point sent;
         const TProcessOutcome outcome = RunProcess(
             "/bin/sh", {"-c", std::string("sleep ") + kSleep + " & echo $$ $! >&2; wait"},
-            [&](std::string_view piece, std::chrono::milliseconds) {
-                errors += piece;
+            [&](const TProcessPieces& pieces, TProcessInput& /*input*/) {
+                errors += pieces.Errors;
                 if (sleeper == 0 && errors.find('\n') != std::string::npos) {
                     std::istringstream(errors) >> shell >> sleeper;
                     sent = steady_clock::now();
                     ::kill(0, row.signal);
                 }
-                // Without a stop that counts, the watch ends the run a second after the signal.
-                return sleeper == 0 || steady_clock::now() - sent < 1s;
+                // A stop that counts ends the run at once; without one, the watch ends it a
+                // second after the signal.
+                return !pieces.StopAsked && (sleeper == 0 || steady_clock::now() - sent < 1s);
             });
         const bool inTime = steady_clock::now() - sent < kBound;
         struct sigaction after {};
@@ -163,8 +166,8 @@ TEST(ProcessRunner, ItsProgramDiesWhenItIsKilled) {
             ::close(started[0]);
             std::string errors;
             RunProcess("/bin/sh", {"-c", std::string("echo $$ >&2; exec sleep ") + kSleep},
-                       [&](std::string_view piece, std::chrono::milliseconds) {
-                           errors += piece;
+                       [&](const TProcessPieces& pieces, TProcessInput& /*input*/) {
+                           errors += pieces.Errors;
                            if (errors.find('\n') != std::string::npos) {
                                [[maybe_unused]] const ssize_t written =
                                    ::write(started[1], errors.data(), errors.size());

@@ -37,14 +37,14 @@ int Run() {
     bool told = false;
     std::string errors;
     const TProcessOutcome outcome = RunProcess(
-        *ExecutablePath(), {"sleep"}, [&](std::string_view piece, std::chrono::milliseconds) {
-            errors += piece;
+        *ExecutablePath(), {"sleep"}, [&](const TProcessPieces& pieces, TProcessInput& /*input*/) {
+            errors += pieces.Errors;
             if (!told && errors.find('\n') != std::string::npos) {
                 std::printf("sleeper %s", errors.c_str());
                 (void)std::fflush(stdout);
                 told = true;
             }
-            return true;
+            return !pieces.StopAsked;
         });
     std::printf("ended: %s\n", outcome.End == TProcessOutcome::TEnd::Interrupted ? "interrupted"
                                : outcome.End == TProcessOutcome::TEnd::Exited    ? "exited"

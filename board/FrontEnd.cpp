@@ -1,0 +1,42 @@
+#include "FrontEnd.h"
+
+namespace vardel {
+
+std::string HowToVouch(TFrontEnd frontEnd) {
+    return frontEnd == TFrontEnd::CommandLine ? "say so with --boot-loader-writes-eeprom"
+                                              : "tick \"The boot loader writes EEPROM\"";
+}
+
+std::string IspProgrammers(TFrontEnd frontEnd) {
+    return frontEnd == TFrontEnd::CommandLine
+               ? "(--programmer usbasp, or a second Arduino as ISP with --programmer stk500v1 "
+                 "--baud 19200)"
+               : "(Programmer: usbasp, or a second Arduino as ISP with Programmer: stk500v1 and "
+                 "Baud rate: 19200)";
+}
+
+std::string HowToNameAvrdude(TFrontEnd frontEnd) {
+    return frontEnd == TFrontEnd::CommandLine
+               ? "name it with --avrdude PATH"
+               : "name it in VARDEL_AVRDUDE when you start the window";
+}
+
+std::string HowToNameBackup(TFrontEnd frontEnd) {
+    return frontEnd == TFrontEnd::CommandLine ? "name another file with --backup FILE"
+                                              : "make room in the backups' folder";
+}
+
+std::string HowToRestoreWhole(TFrontEnd frontEnd, std::string_view backup) {
+    switch (frontEnd) {
+    case TFrontEnd::CommandLine:
+        return "vardel-eep restore " + std::string(backup) + " --whole puts them back";
+    case TFrontEnd::Window:
+        return "Board > Restore a backup... with \"the whole EEPROM\" puts them back from " +
+               std::string(backup);
+    case TFrontEnd::Page:
+        break;
+    }
+    return "restoring the whole EEPROM from the backup " + std::string(backup) + " puts them back";
+}
+
+} // namespace vardel
