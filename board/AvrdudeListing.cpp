@@ -33,6 +33,9 @@ TAvrdudeAnswer AskAvrdude(const std::filesystem::path& avrdude,
         throw EBoardError(PathText(avrdude) +
                           " cannot be started: " + StartErrorText(outcome.StartError));
     }
+    if (outcome.End == TProcessOutcome::TEnd::Crashed) {
+        throw EBoardError(PathText(avrdude) + " crashed (" + CrashText(outcome.ExitCode) + ")");
+    }
     if (outcome.End != TProcessOutcome::TEnd::Exited) {
         throw EBoardError(PathText(avrdude) + " did not answer within " +
                           std::to_string(kListTimeout.count()) + " s");

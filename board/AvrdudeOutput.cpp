@@ -146,34 +146,34 @@ std::string TAvrdudeOutput::PermissionMessage(const std::string& port) const {
     return "the port " + port + " may not be opened (permission denied): " + dialout;
 }
 
-std::string TAvrdudeOutput::FailureMessage(const TResolvedConnection& resolved,
+std::string TAvrdudeOutput::FailureMessage(const TResolvedConnection& connection,
                                            std::optional<int> exitCode) const {
-    const TBoardConnection& connection = resolved.Connection;
-    const std::string& port = connection.Port;
+    const TBoardConnection& words = connection.Connection;
+    const std::string& port = words.Port;
     std::string silent =
         BoardAnswered()
             ? "the board on " + port + " stopped answering"
-            : "the board on " + port + " does not answer (" + ConnectionText(connection) +
+            : "the board on " + port + " does not answer (" + ConnectionText(words) +
                   "): check that it is plugged in and powered, and the port, the programmer "
                   "and the baud rate" +
-                  BaudHint(resolved);
+                  BaudHint(connection);
     if (!exitCode) {
         return silent;
     }
-    if (auto usb = UsbProgrammerNotFound(connection, text_, host_)) {
+    if (auto usb = UsbProgrammerNotFound(words, text_, host_)) {
         return *usb;
     }
     if (Contains(text_, "cannot find programmer id")) {
-        return "avrdude knows no programmer \"" + connection.Programmer +
+        return "avrdude knows no programmer \"" + words.Programmer +
                "\" (avrdude -c '?' lists them)";
     }
-    if (Contains(text_, "part " + connection.Part + " not found")) {
-        return "avrdude knows no part \"" + connection.Part + "\" (avrdude -p '?' lists them)";
+    if (Contains(text_, "part " + words.Part + " not found")) {
+        return "avrdude knows no part \"" + words.Part + "\" (avrdude -p '?' lists them)";
     }
     if (Contains(text_, "Invalid device signature")) {
         // All FF or all 00: no chip answers behind the programmer.
         const std::string found = LineWith("device signature = ");
-        return "the chip on the board does not answer (" + ConnectionText(connection) +
+        return "the chip on the board does not answer (" + ConnectionText(words) +
                "): the programmer reads the signature " + found.substr(found.find(" = ") + 3, 8) +
                ", as with no chip at all. Check the wiring between the programmer and the chip "
                "(MOSI, MISO, SCK, RESET and GND), that the board is powered, and the part";
@@ -182,8 +182,8 @@ std::string TAvrdudeOutput::FailureMessage(const TResolvedConnection& resolved,
         // "expected signature for ATmega168 is 1E 94 06"
         const std::string name = expected.substr(expected.find(" for ") + 5);
         const std::string found = LineWith("device signature = ");
-        return "the chip on the board is not the part asked for (--part " + connection.Part +
-               ", an " + name.substr(0, name.find(" is ")) + "): it answers with the signature " +
+        return "the chip on the board is not the part asked for (--part " + words.Part + ", an " +
+               name.substr(0, name.find(" is ")) + "): it answers with the signature " +
                (found.empty() ? "of another" : found.substr(found.find(" = ") + 3));
     }
     // Windows says "Access is denied." (Wine "Access denied.") for a port another program holds.

@@ -158,7 +158,7 @@ TBoardOutcome RunBoardTask(const TBoardConnection& connection, const TBoardTask&
                           " cannot be started: " + StartErrorText(outcome.StartError));
     }
     if (failed) {
-        throw *failed;
+        throw EBoardError(failed->Message());
     }
     if (outcome.End != TProcessOutcome::TEnd::Exited || outcome.ExitCode != 0) {
         session.PortHeldBy(ProgramsHoldingPort(connection.Port));

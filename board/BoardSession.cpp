@@ -105,7 +105,7 @@ std::string TBoardSession::FailureAfterTheWrite(const std::string& failure) cons
 }
 
 std::string TBoardSession::Failure(std::optional<int> exitCode) const {
-    const std::string failure = messages_.FailureMessage(connection_, exitCode);
+    std::string failure = messages_.FailureMessage(connection_, exitCode);
     const bool silent = failure.starts_with("the board on " + Port() + " does not answer") ||
                         failure.starts_with("the board on " + Port() + " stopped answering");
     if (!silent || holders_.empty()) {

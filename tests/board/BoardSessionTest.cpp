@@ -44,7 +44,7 @@ std::string DumpText(const TEepromBytes& bytes) {
         std::string chars;
         for (std::size_t i = at; i < at + 16 && i < bytes.size(); ++i) {
             std::array<char, 4> byte{};
-            std::snprintf(byte.data(), byte.size(), "%02x ", bytes[i]);
+            static_cast<void>(std::snprintf(byte.data(), byte.size(), "%02x ", bytes[i]));
             hex += byte.data();
             if (i - at == 7) {
                 hex += ' ';
@@ -53,8 +53,9 @@ std::string DumpText(const TEepromBytes& bytes) {
         }
         hex.resize(48, ' ');
         std::array<char, 24> address{};
-        std::snprintf(address.data(), address.size(), "%04zx", at);
-        text += std::string(address.data()) + "  " + hex + "  |" + chars + "|\n";
+        static_cast<void>(std::snprintf(address.data(), address.size(), "%04zx", at));
+        text.append(address.data()).append("  ").append(hex).append("  |").append(chars);
+        text += "|\n";
     }
     return text;
 }
@@ -160,8 +161,9 @@ TBoardSession Write(const TResolvedConnection& connection = test::Arduino(), boo
     return {connection, WriteTask(kImage), {vouched, TFrontEnd::CommandLine}, THost::Linux};
 }
 
-const std::vector<std::string> kWriteSteps{"send dump eeprom 0 ...", "keep the backup",
-                                           "fill the image", "send quit"};
+std::vector<std::string> WriteSteps() {
+    return {"send dump eeprom 0 ...", "keep the backup", "fill the image", "send quit"};
+}
 
 TEST(BoardSession, WritesOnceTheBackupIsKept) {
     for (const bool echo : {true, false}) {
@@ -169,7 +171,7 @@ TEST(BoardSession, WritesOnceTheBackupIsKept) {
         avrdude.echo = echo;
         TBoardSession session = Write();
         EXPECT_EQ(avrdude.Play(session), "") << "echo " << echo;
-        EXPECT_EQ(avrdude.steps, kWriteSteps);
+        EXPECT_EQ(avrdude.steps, WriteSteps());
         EXPECT_EQ(avrdude.backup, IntelHexText(Pattern()));
         EXPECT_EQ(avrdude.image, TEepromBytes(kImage.begin(), kImage.end()));
         ASSERT_TRUE(avrdude.outcome);
@@ -212,7 +214,7 @@ TEST(BoardSession, AnIspProgrammerIsNotAsked) {
     avrdude.answer = "avrdude: AVR device initialized and ready to accept instructions\n";
     TBoardSession session = Write(test::Usbasp());
     EXPECT_EQ(avrdude.Play(session), "");
-    EXPECT_EQ(avrdude.steps, kWriteSteps);
+    EXPECT_EQ(avrdude.steps, WriteSteps());
 }
 
 // What a stop means depends on where the session is: nothing is written until the image file has

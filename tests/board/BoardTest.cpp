@@ -2,6 +2,7 @@
 // avrdude: what the board holds afterwards, byte for byte (its EEPROM, and its flash below the
 // boot loader, which the board process checks itself), and every way a write or read fails.
 #include "BoardProcess.h"
+#include "BoardTool.h"
 #include "ProgramRun.h"
 #include "Stk500Target.h"
 #include "support/CaseName.h"
@@ -31,127 +32,7 @@ namespace fs = std::filesystem;
 using test::BoardProcess;
 using test::ProgramResult;
 using TBootLoader = BoardProcess::TBootLoader;
-
-constexpr auto kInitialShown = "driver:      \"bipolar    [L298]\" (code 0)\n"
-                               "homing:      \"simultaneous\" (code 0)\n"
-                               "resolution:  \"16 bit\" (code 1)\n"
-                               "X-Axis:      400 steps, acceleration 100\n"
-                               "Y-Axis:      400 steps, acceleration 100\n"
-                               "bytes:       01019001909B9B80\n";
-
-std::vector<std::string> Connection(const std::string& port, const std::string& part = "m328p",
-                                    const std::string& baud = "57600") {
-    return {"--programmer", "arduino", "--port", port, "--part", part, "--baud", baud};
-}
-
-std::vector<std::string> Connection(const BoardProcess& board) {
-    return Connection(board.Port(), "m328p", board.Baud());
-}
-
-ProgramResult Tool(const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& before = {}) {
-    std::vector<std::string> argv(before);
-    argv.emplace_back(VARDEL_EEP);
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return test::RunProgram(argv);
-}
-
-std::vector<std::string> Joined(std::vector<std::string> first,
-                                const std::vector<std::string>& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
-// The EEPROM after a write of `image`: the image at 0 to 7, the rest as it was.
-BoardProcess::Eeprom Written(BoardProcess::Eeprom eeprom, const std::vector<std::uint8_t>& image) {
-    std::copy(image.begin(), image.end(), eeprom.begin());
-    return eeprom;
-}
-
-// The pattern with the initial settings at 0 to 7: what a board configured once holds.
-BoardProcess::Eeprom ConfiguredEeprom() {
-    return Written(test::PatternEeprom(), {0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80});
-}
-
-// An environment variable set for as long as it lives, then as it was.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(std::string name, const std::optional<std::string>& value)
-        : name_(std::move(name)) {
-        if (const char* before = std::getenv(name_.c_str())) { // NOLINT(concurrency-mt-unsafe)
-            before_ = before;
-        }
-        Set(value);
-    }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-    EnvironmentVariable(EnvironmentVariable&&) = delete;
-    EnvironmentVariable& operator=(EnvironmentVariable&&) = delete;
-    ~EnvironmentVariable() { Set(before_); }
-
-private:
-    void Set(const std::optional<std::string>& value) const {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1); // NOLINT(concurrency-mt-unsafe)
-        } else {
-            ::unsetenv(name_.c_str()); // NOLINT(concurrency-mt-unsafe)
-        }
-    }
-
-    std::string name_;
-    std::optional<std::string> before_;
-};
-
-// The path a write names for its backup, from its standard error; empty when it names none.
-fs::path BackupNamed(const std::string& err) {
-    const std::string said =
-        "vardel-eep: the board's EEPROM as it was before the write is kept in ";
-    const auto start = err.find(said);
-    if (start == std::string::npos) {
-        return {};
-    }
-    std::string path = err.substr(start + said.size());
-    path = path.substr(0, path.find('\n'));
-    if (!path.empty() && path.back() == '.') { // the end of the sentence
-        path.pop_back();
-    }
-    return path;
-}
-
-// The bytes an Intel HEX file holds from its lowest address on, as a real loader reads them.
-std::vector<std::uint8_t> HexBytes(const fs::path& file) {
-    const fs::path binary = fs::path(file).replace_extension(".bin");
-    const auto converted =
-        test::RunProgram({VARDEL_OBJCOPY, "-I", "ihex", "-O", "binary", file, binary});
-    EXPECT_EQ(converted.exitCode, 0) << converted.err;
-    const std::string bytes = test::ReadFile(binary);
-    fs::remove(binary);
-    return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::uint8_t> Bytes(const BoardProcess::Eeprom& eeprom) {
-    return {eeprom.begin(), eeprom.end()};
-}
-
-std::vector<fs::path> FilesIn(const fs::path& directory) {
-    std::vector<fs::path> files;
-    if (fs::is_directory(directory)) {
-        for (const auto& entry : fs::directory_iterator(directory)) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// Every run of the tool keeps its backups in the test's own state folder, never the user's.
-class Board : public testing::Test {
-protected:
-    test::TempDir dir;
-    test::WorkingDirectory cwd{dir.Path()};
-    EnvironmentVariable state{"XDG_STATE_HOME", (dir.Path() / "state").string()};
-    const fs::path backups = dir.Path() / "state" / "vardel" / "backups";
-};
+using namespace test::board;
 
 TEST_F(Board, WriteFromSettingsChangesAddressesZeroToSevenOnly) {
     BoardProcess board(dir.Path(), test::PatternEeprom());

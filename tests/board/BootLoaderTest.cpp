@@ -54,8 +54,9 @@ constexpr auto kOptibootRefusal =
     "--programmer stk500v1 --baud 19200), or put a boot loader on the board that reads and "
     "writes EEPROM.";
 
-const TResolvedConnection kMega =
-    Resolved("wiring", "wiring", true, "/dev/ttyACM0", 115200, "m2560", 4096);
+TResolvedConnection Mega() {
+    return Resolved("wiring", "wiring", true, "/dev/ttyACM0", 115200, "m2560", 4096);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BootLoader,
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "the backup, the check of a write and what it shows would be of other "
                        "bytes. Nothing was read. Read" +
                            std::string(kIspAdvice),
-                       kMega},
+                       Mega()},
         BootLoaderCase{"CaterinaWrites", test::Avr109Answer("CATERIN"), TBoardAccess::Write, false,
                        "", Resolved("avr109", "butterfly", true, "/dev/ttyACM0")},
         BootLoaderCase{"AnotherVersionIsRefused", test::Stk500v1Versions(3, "8.0"),

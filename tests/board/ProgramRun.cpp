@@ -15,8 +15,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv) {
                        result.elapsed = pieces.Elapsed;
                        return pieces.Elapsed < kLimit;
                    });
-    result.ended = outcome.End == TProcessOutcome::TEnd::Exited;
-    result.exitCode = outcome.ExitCode;
+    const bool crashed = outcome.End == TProcessOutcome::TEnd::Crashed;
+    result.ended = outcome.End == TProcessOutcome::TEnd::Exited || crashed;
+    // A program ended by a signal has the exit status a shell gives it.
+    result.exitCode = crashed ? 128 + outcome.ExitCode : outcome.ExitCode;
     result.out = outcome.Output;
     return result;
 }

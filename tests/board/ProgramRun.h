@@ -7,7 +7,8 @@
 namespace vardel::test {
 
 struct ProgramResult {
-    bool ended = false; // by itself, within the test's limit
+    bool ended = false; // by itself (a crash too), within the test's limit
+    // Its exit code; for a program ended by a signal 128 and the signal, as a shell says it.
     int exitCode = -1;
     std::string out;
     std::string err;
