@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A write of the configuration on the simulated board (a real boot loader in simavr, in real
-# time): vardel-eep write's whole time (the boot loader's question, the whole EEPROM read before,
-# the write, its verify, the whole EEPROM read after, the backup and the checks) against avrdude
-# alone doing the bare write and read-back, interleaved round by round on one board.
+# time): vardel-eep write's whole time (avrdude asked what the programmer and part are, then its
+# one session: the boot loader's answer, the whole EEPROM read before, the backup synced, the
+# write, its verify, the whole EEPROM read after, and the checks) against avrdude alone moving the
+# same bytes in one run (the whole EEPROM read, the write, the read back), interleaved round by
+# round on one board.
 # Usage: bench/board-write.sh BUILD_DIR [ROUNDS] (default 11; BUILD_DIR with the tests built)
 set -euo pipefail
 build=$(realpath "$1") rounds=${2:-11}
@@ -27,8 +29,8 @@ for ((round = 0; round < rounds; round++)); do
         -q >/dev/null 2>&1
     echo "tool ms=$(ms_since "$start")" >>samples
     start=$EPOCHREALTIME
-    avrdude "${connection[@]}" -D -U eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m \
-        -U eeprom:r:-:i >/dev/null 2>&1
+    avrdude "${connection[@]}" -D -U eeprom:r:-:i \
+        -U eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m -U eeprom:r:-:i >/dev/null 2>&1
     echo "avrdude ms=$(ms_since "$start")" >>samples
 done
 printf '%-8s %34s\n' program "write ms (med p25 p75 min)"

@@ -46,7 +46,8 @@ void AddBoardOptions(CLI::App& command, TBoardOptions& options) {
     TBoardConnection& connection = options.Connection;
     command
         .add_option("--programmer", connection.Programmer,
-                    "avrdude's programmer id: arduino, stk500v1, stk500v2, avrisp, usbasp, ...")
+                    "avrdude's programmer, as avrdude takes it (any case, an alias of your "
+                    "~/.avrduderc): arduino, stk500v1, stk500v2, avrisp, usbasp, ...")
         ->type_name("ID")
         ->required();
     command
@@ -71,7 +72,8 @@ void AddBoardOptions(CLI::App& command, TBoardOptions& options) {
     command.add_flag("-q,--quiet", options.Quiet, "show none of avrdude's progress");
     command.add_flag("--boot-loader-writes-eeprom", options.BootLoaderWritesEeprom,
                      "the board's boot loader is known to you to read and write EEPROM: it is "
-                     "used although this tool does not know it (Optiboot 4 is refused always)");
+                     "used although this tool does not know it (Optiboot 4 and the Arduino "
+                     "Mega's boot loader are refused always)");
 }
 
 } // namespace
