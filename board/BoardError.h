@@ -2,12 +2,37 @@
 
 #include "platform/Exceptions.h"
 
+#include <string>
+#include <utility>
+
 namespace vardel {
 
 // A write or read of the board that failed, or a board whose EEPROM holds no configuration.
 class EBoardError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// What a failed write leaves on the board.
+enum class TBoardLeft {
+    Untouched,   // nothing was written
+    MayHoldPart, // the write had begun: what it held before is in the backup
+};
+
+// A session with the board that failed: its message, what the board holds now, and where its
+// backup is.
+class EBoardFailure : public EBoardError {
+public:
+    EBoardFailure(const std::string& message, TBoardLeft left, std::string backup = {})
+        : EBoardError(message)
+        , left_(left)
+        , backup_(std::move(backup)) {}
+    [[nodiscard]] TBoardLeft Left() const { return left_; }
+    [[nodiscard]] const std::string& Backup() const { return backup_; }
+
+private:
+    TBoardLeft left_;
+    std::string backup_;
 };
 
 // A programmer, port, part or baud rate that cannot be handed to avrdude.

@@ -5,6 +5,7 @@
 #include "BoardError.h"
 #include "FrontEnd.h"
 #include "config/HexWriter.h"
+#include "config/ImageText.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -36,18 +37,26 @@ TBoardTask ReadTask() {
 }
 
 TBoardTask WriteTask(const TConfigImage& image) {
-    return {TBoardTask::TKind::Write, TEepromBytes(image.begin(), image.end()), false, {}};
+    TBoardTask task;
+    task.Kind = TBoardTask::TKind::Write;
+    task.Bytes.assign(image.begin(), image.end());
+    return task;
 }
 
 TBoardTask RestoreTask(TEepromBytes backup, bool whole, std::string backupName) {
-    return {TBoardTask::TKind::Restore, std::move(backup), whole, std::move(backupName)};
+    TBoardTask task;
+    task.Kind = TBoardTask::TKind::Restore;
+    task.Bytes = std::move(backup);
+    task.Whole = whole;
+    task.Backup = std::move(backupName);
+    return task;
 }
 
 TBoardSession::TBoardSession(TResolvedConnection connection, TBoardTask task, TBoardTrust trust,
                              THost host)
     : connection_(std::move(connection))
     , task_(std::move(task))
-    , trust_(trust)
+    , trust_(std::move(trust))
     , messages_(Writes() ? kWriteProgressBars : kReadProgressBars, host) {
     CheckConnection(connection_.Connection);
     CheckProgrammerFor(connection_, Access(), trust_.FrontEnd);
@@ -161,10 +170,9 @@ std::optional<TSessionStep> TBoardSession::AtPrompt(std::size_t prompt) {
         stage_ = TSessionStage::Deciding;
         answer_ = ProgrammerAnswerIn(messages_.Text());
         if (AsksWhoAnswers(connection_.Programmer)) {
-            try {
-                CheckBootLoader(answer_, connection_, Access(), trust_);
-            } catch (const EBoardError& refusal) {
-                EndWith(refusal.Message());
+            if (auto refusal = BootLoaderRefusal(answer_, connection_, Access(), trust_)) {
+                refusedAsUnknown_ = refusal->Vouchable;
+                EndWith(std::move(refusal->Message));
                 return std::exchange(pending_, std::nullopt);
             }
         }
@@ -183,6 +191,16 @@ std::optional<TSessionStep> TBoardSession::AtPrompt(std::size_t prompt) {
         const std::string avrdudeSaid = messages_.LastError();
         EndWith("the board's EEPROM could not be read whole (" +
                 (avrdudeSaid.empty() ? error.Message() : avrdudeSaid) + "); " + NothingWritten());
+        return std::exchange(pending_, std::nullopt);
+    }
+    if (task_.Expected &&
+        !std::equal(task_.Expected->begin(), task_.Expected->end(), before_.begin())) {
+        TConfigImage held{};
+        std::copy_n(before_.begin(), held.size(), held.begin());
+        EndWith("the board on " + Port() + " holds " + ConfigImageBytes(held) +
+                " at addresses 0 to 7, not the " + ConfigImageBytes(*task_.Expected) +
+                " it held when it was read: it has changed since; " + NothingWritten() +
+                ": read it again before anything is put back");
         return std::exchange(pending_, std::nullopt);
     }
     backupText_ = IntelHexText(before_);
@@ -217,44 +235,56 @@ void TBoardSession::Stop() {
 
 TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
     stage_ = TSessionStage::Done;
+    const TBoardLeft left = imageFilled_ ? TBoardLeft::MayHoldPart : TBoardLeft::Untouched;
+    const auto fail = [this](const std::string& message, TBoardLeft boardLeft) {
+        return EBoardFailure(message, boardLeft, backupPath_);
+    };
     if (overdue_) {
-        throw EBoardError(InPhase(Failure(std::nullopt)));
+        throw fail(InPhase(Failure(std::nullopt)), left);
     }
     if (end.Kind == TAvrdudeEnd::TKind::Ended || endReason_) {
-        throw EBoardError(endReason_.value_or("avrdude was ended; " + NothingWritten()));
+        throw fail(endReason_.value_or("avrdude was ended; " + NothingWritten()), left);
     }
     if (end.Kind == TAvrdudeEnd::TKind::Crashed) {
         const std::string crash = "avrdude crashed (" + end.Text + ")";
-        throw EBoardError(imageFilled_
-                              ? crash + " while it wrote the board; " + WhatTheBoardMayHold()
-                              : crash + "; " + NothingWritten());
+        throw fail(imageFilled_ ? crash + " while it wrote the board; " + WhatTheBoardMayHold()
+                                : crash + "; " + NothingWritten(),
+                   left);
     }
     if (end.Code != 0) {
         const std::string failure = Failure(end.Code);
         if (!imageFilled_) {
-            throw EBoardError(InPhase(failure));
+            throw fail(InPhase(failure), left);
         }
         if (messages_.Marks() == marksAtQuit_ && backupTook_ >= kShortestBootLoaderWait) {
-            throw EBoardError(
+            throw fail(
                 "the board on " + Port() +
-                " did not answer the write: its boot loader had left, as boot loaders hand over "
-                "to the firmware when left idle, while the backup was saved (" +
-                Seconds(backupTook_) +
-                "). Nothing was written; try again (a disk that saves "
-                "faster helps)");
+                    " did not answer the write: its boot loader had left, as boot loaders "
+                    "hand over to the firmware when left idle, while the backup was saved (" +
+                    Seconds(backupTook_) +
+                    "). Nothing was written; try again (a disk that saves faster helps)",
+                TBoardLeft::Untouched);
         }
-        throw EBoardError(FailureAfterTheWrite(failure));
+        throw fail(FailureAfterTheWrite(failure), left);
     }
     if (before_.empty()) {
-        throw EBoardError("avrdude ended before it had read the board's EEPROM; " +
-                          NothingWritten());
+        throw fail("avrdude ended before it had read the board's EEPROM; " + NothingWritten(),
+                   left);
     }
     TBoardOutcome outcome;
     outcome.Answer = answer_;
     outcome.Before = before_;
     if (!Writes()) {
         outcome.After = before_;
-        outcome.Held = BoardImage(before_);
+        if (task_.AnyBytes) {
+            std::copy_n(before_.begin(), outcome.Held.size(), outcome.Held.begin());
+        } else {
+            try {
+                outcome.Held = BoardImage(before_);
+            } catch (const EBoardError& error) {
+                throw fail(error.Message(), TBoardLeft::Untouched);
+            }
+        }
         return outcome;
     }
     const std::string_view after = IntelHexIn(std::string_view(output_).substr(quitAt_));
@@ -265,8 +295,8 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
                            {task_.Bytes.data(), whole ? task_.Bytes.size() : kImageSize},
                            HowToRestoreWhole(trust_.FrontEnd, backupPath_));
     } catch (const EBoardError& error) {
-        throw EBoardError(error.Message() + "; what the board held before is in the backup " +
-                          backupPath_);
+        throw fail(error.Message() + "; what the board held before is in the backup " + backupPath_,
+                   TBoardLeft::MayHoldPart);
     }
     std::copy_n(outcome.After.begin(), kImageSize, outcome.Held.begin());
     if (task_.Kind == TBoardTask::TKind::Restore && !task_.Whole) {

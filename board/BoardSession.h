@@ -23,6 +23,10 @@ struct TBoardTask {
     TEepromBytes Bytes; // a write's image; a restore's whole backup
     bool Whole = false; // a restore of every address
     std::string Backup; // a restore's backup file, for messages
+    // What addresses 0 to 7 must hold when the session reads them, else nothing is written: what
+    // the user was shown before a restore.
+    std::optional<TConfigImage> Expected;
+    bool AnyBytes = false; // a read of whatever addresses 0 to 7 hold, a configuration or not
 };
 
 TBoardTask ReadTask();
@@ -68,7 +72,7 @@ enum class TSessionStage {
 struct TBoardOutcome {
     TEepromBytes Before; // the whole EEPROM as read first
     TEepromBytes After;  // after a write, as read back; for a read, Before
-    TConfigImage Held{}; // a read's or a write's configuration at addresses 0 to 7
+    TConfigImage Held{}; // what addresses 0 to 7 hold: a configuration, but for AnyBytes
     TProgrammerAnswer Answer;
     // A restore of addresses 0 to 7 only: the addresses from 8 on that the board holds otherwise
     // than the backup (the firmware wrote its EEPROM since), left as they are.
@@ -124,9 +128,15 @@ public:
     [[nodiscard]] const std::optional<std::string>& BackupText() const { return backupText_; }
     [[nodiscard]] const std::string& BackupPath() const { return backupPath_; }
 
-    // Takes avrdude's end and returns what the session did. Throws EBoardError for every failure,
-    // saying what the board now holds: nothing written, or where its backup is.
+    // Takes avrdude's end and returns what the session did. Throws EBoardFailure for every
+    // failure, saying what the board now holds: nothing written, or where its backup is.
     TBoardOutcome Ended(const TAvrdudeEnd& end);
+
+    // What the programmer that answered said of itself, once the board has answered.
+    [[nodiscard]] const TProgrammerAnswer& Answer() const { return answer_; }
+    // Whether the session was refused only because the boot loader that answered is not known:
+    // the user may say that it writes EEPROM (TBoardTrust::VouchedAnswer).
+    [[nodiscard]] bool RefusedAsUnknown() const { return refusedAsUnknown_; }
 
 private:
     [[nodiscard]] TBoardAccess Access() const;
@@ -158,6 +168,7 @@ private:
     bool imageFilled_ = false;
     bool stopAsked_ = false;
     bool overdue_ = false;
+    bool refusedAsUnknown_ = false;
     std::vector<std::string> holders_;
 };
 

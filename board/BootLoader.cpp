@@ -87,52 +87,70 @@ void CheckProgrammerFor(const TResolvedConnection& connection, TBoardAccess acce
     }
 }
 
-void CheckBootLoader(const TProgrammerAnswer& answer, const TResolvedConnection& connection,
-                     TBoardAccess access, const TBoardTrust& trust) {
+std::optional<TBootLoaderRefusal> BootLoaderRefusal(const TProgrammerAnswer& answer,
+                                                    const TResolvedConnection& connection,
+                                                    TBoardAccess access, const TBoardTrust& trust) {
     const std::string what = VerbOf(access);
     const std::string& port = connection.Connection.Port;
     const TFrontEnd frontEnd = trust.FrontEnd;
+    const bool vouched =
+        trust.BootLoaderWritesEeprom && (!trust.VouchedAnswer || *trust.VouchedAnswer == answer);
+    if (trust.BootLoaderWritesEeprom && !vouched) {
+        return TBootLoaderRefusal{
+            "the boot loader on " + port + " now answers with " +
+                (answer.Protocol == TProtocol::None ? std::string("no version")
+                                                    : AnswerText(answer)) +
+                ", not with the " + AnswerText(*trust.VouchedAnswer) + " you said writes EEPROM. " +
+                NothingDone(access) + "Start again to be asked of this one.",
+            false};
+    }
     if (answer.Protocol == TProtocol::None) {
         if (connection.Programmer.BootLoader && connection.Programmer.ConnectionType == "usb") {
-            throw EBoardError("the boot loader " + connection.Programmer.Id +
-                              " names no version, so nothing tells whether it can " + what +
-                              " EEPROM. " + NothingDone(access) + Instead(access, frontEnd, true));
+            return TBootLoaderRefusal{"the boot loader " + connection.Programmer.Id +
+                                          " names no version, so nothing tells whether it can " +
+                                          what + " EEPROM. " + NothingDone(access) +
+                                          Instead(access, frontEnd, true),
+                                      false};
         }
-        if (trust.BootLoaderWritesEeprom) {
-            return;
+        if (vouched) {
+            return std::nullopt;
         }
-        throw EBoardError("the programmer on " + port +
-                          " did not say which it is (avrdude -v showed no firmware version), so "
-                          "it may be a boot loader that cannot " +
-                          what + " EEPROM. " + NothingDone(access) + "If you know that it " + what +
-                          "s EEPROM, " + HowToVouch(frontEnd) + "; else " +
-                          Instead(access, frontEnd, false));
+        return TBootLoaderRefusal{
+            "the programmer on " + port +
+                " did not say which it is (avrdude -v showed no firmware version), so it may be a "
+                "boot loader that cannot " +
+                what + " EEPROM. " + NothingDone(access) + "If you know that it " + what +
+                "s EEPROM, " + HowToVouch(frontEnd) + "; else " + Instead(access, frontEnd, false),
+            true};
     }
     const TKnownProgrammer* known = Known(answer);
     if (known != nullptr && known->ReachesEeprom) {
-        return;
+        return std::nullopt;
     }
     if (known != nullptr) {
         const std::string version =
             answer.Protocol == TProtocol::Butterfly
                 ? ""
                 : " " + std::to_string(answer.Major) + "." + std::to_string(answer.Minor);
-        throw EBoardError("the boot loader on " + port + " is " + std::string(known->Name) +
-                          version + " (" + AnswerText(answer) + "), which cannot " + what +
-                          " EEPROM: " + std::string(known->Why) + ". " + NothingDone(access) +
-                          Instead(access, frontEnd, true));
+        return TBootLoaderRefusal{"the boot loader on " + port + " is " + std::string(known->Name) +
+                                      version + " (" + AnswerText(answer) + "), which cannot " +
+                                      what + " EEPROM: " + std::string(known->Why) + ". " +
+                                      NothingDone(access) + Instead(access, frontEnd, true),
+                                  false};
     }
-    if (trust.BootLoaderWritesEeprom) {
-        return;
+    if (vouched) {
+        return std::nullopt;
     }
-    throw EBoardError("the boot loader on " + port + " answers with " + AnswerText(answer) +
-                      ", which is not known to " + what +
-                      " EEPROM: some boot loaders take EEPROM for flash and would " +
-                      (access == TBoardAccess::Write ? "write the configuration over the "
-                                                       "controller's firmware. "
-                                                     : "send flash for EEPROM. ") +
-                      NothingDone(access) + "If you know that it " + what + "s EEPROM, " +
-                      HowToVouch(frontEnd) + "; else " + Instead(access, frontEnd, false));
+    return TBootLoaderRefusal{
+        "the boot loader on " + port + " answers with " + AnswerText(answer) +
+            ", which is not known to " + what +
+            " EEPROM: some boot loaders take EEPROM for flash and would " +
+            (access == TBoardAccess::Write ? "write the configuration over the controller's "
+                                             "firmware. "
+                                           : "send flash for EEPROM. ") +
+            NothingDone(access) + "If you know that it " + what + "s EEPROM, " +
+            HowToVouch(frontEnd) + "; else " + Instead(access, frontEnd, false),
+        true};
 }
 
 } // namespace vardel

@@ -4,6 +4,9 @@
 #include "FrontEnd.h"
 #include "ProgrammerAnswer.h"
 
+#include <optional>
+#include <string>
+
 namespace vardel {
 
 // What a session does with the board's EEPROM.
@@ -24,14 +27,25 @@ void CheckProgrammerFor(const TResolvedConnection& connection, TBoardAccess acce
 struct TBoardTrust {
     bool BootLoaderWritesEeprom = false; // known to the user to read and write EEPROM right
     TFrontEnd FrontEnd = TFrontEnd::CommandLine;
+    // When set, what the user said holds only for a boot loader that answers so: the user was
+    // asked of this one, and another that answers now is refused.
+    std::optional<TProgrammerAnswer> VouchedAnswer;
 };
 
-// Throws EBoardError, saying what to do instead, unless the programmer that answered is known to
-// reach the EEPROM right: ATmegaBOOT 1.16, Caterina, or the ArduinoISP sketch, an ISP programmer.
-// Optiboot 4 (flash only) and the Arduino Mega's boot loader (reads EEPROM at twice the address)
-// are refused always, a boot loader on USB that names nothing too; any other unless the user has
-// said that it writes EEPROM. Call only for a programmer that AsksWhoAnswers.
-void CheckBootLoader(const TProgrammerAnswer& answer, const TResolvedConnection& connection,
-                     TBoardAccess access, const TBoardTrust& trust);
+// Why the EEPROM is not reached through the programmer that answered, and whether the user may
+// say that it does (an answer this tool does not know, rather than one known to go wrong).
+struct TBootLoaderRefusal {
+    std::string Message;
+    bool Vouchable = false;
+};
+
+// None when the programmer that answered is known to reach the EEPROM right (ATmegaBOOT 1.16,
+// Caterina, or the ArduinoISP sketch, an ISP programmer) or the user has said so of it; else why
+// not, saying what to do instead. Optiboot 4 (flash only) and the Arduino Mega's boot loader (reads
+// EEPROM at twice the address) are refused always, a boot loader on USB that names nothing too.
+// Call only for a programmer that AsksWhoAnswers.
+std::optional<TBootLoaderRefusal> BootLoaderRefusal(const TProgrammerAnswer& answer,
+                                                    const TResolvedConnection& connection,
+                                                    TBoardAccess access, const TBoardTrust& trust);
 
 } // namespace vardel

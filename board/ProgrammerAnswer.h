@@ -19,6 +19,8 @@ struct TProgrammerAnswer {
     int Major = 0;
     int Minor = 0;
     std::string Id; // an AVR109 programmer's id
+
+    bool operator==(const TProgrammerAnswer&) const = default;
 };
 
 // The answer in avrdude's -v messages.

@@ -65,7 +65,7 @@ TBoardOutcome RunTask(const TBoardOptions& options, const TBoardTask& task,
                       const TMessages& messages) {
     TMessagesWatch watch(options, messages);
     return RunBoardTask(options.Connection, task,
-                        {options.BootLoaderWritesEeprom, TFrontEnd::CommandLine},
+                        {options.BootLoaderWritesEeprom, TFrontEnd::CommandLine, std::nullopt},
                         {options.Avrdude, options.Backup}, watch);
 }
 

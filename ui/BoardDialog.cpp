@@ -285,7 +285,7 @@ void TBoardDialog::Start(TBoardAction action) {
             }
             task = WriteTask(*image);
         }
-        trust = {choices.BootLoaderWritesEeprom, TFrontEnd::Window};
+        trust = {choices.BootLoaderWritesEeprom, TFrontEnd::Window, std::nullopt};
         SaveBoardChoices(choices);
     } catch (const Exception& refused) {
         ShowResult(FromUtf8(ShownErrorText(refused.Message())));

@@ -47,7 +47,7 @@ TBoardRun::TBoardRun(TBoardConnection connection, TBoardTask task, TBoardTrust t
     : QObject(parent)
     , connection_(std::move(connection))
     , task_(std::move(task))
-    , trust_(trust)
+    , trust_(std::move(trust))
     , settings_(std::move(settings))
     , thread_([this] { Run(); }) {}
 

@@ -378,7 +378,8 @@ void TBoardDialog::StartRun(TBoardAction action) {
         runningText_ = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
         waiting_ = false;
         ShowResult(runningText_);
-        run_.Start(handle_, connection, task, {choices.BootLoaderWritesEeprom, TFrontEnd::Window},
+        run_.Start(handle_, connection, task,
+                   {choices.BootLoaderWritesEeprom, TFrontEnd::Window, std::nullopt},
                    TBoardRunSettings{PathText(avrdude_), std::nullopt});
     } catch (...) {
         errors_.HandleException(std::current_exception());

@@ -82,6 +82,7 @@ struct Avrdude {
     std::string backup;
     TEepromBytes image;
     std::optional<TBoardOutcome> outcome;
+    std::optional<TBoardLeft> left; // a failure's
 
     // Plays the session to its end; returns its failure's message, or "".
     std::string Play(TBoardSession& session) {
@@ -105,6 +106,9 @@ struct Avrdude {
                 }
             }
             return "the session never ends";
+        } catch (const EBoardFailure& failure) {
+            left = failure.Left();
+            return failure.Message();
         } catch (const EBoardError& error) {
             return error.Message();
         }
@@ -158,7 +162,10 @@ private:
 };
 
 TBoardSession Write(const TResolvedConnection& connection = test::Arduino(), bool vouched = false) {
-    return {connection, WriteTask(kImage), {vouched, TFrontEnd::CommandLine}, THost::Linux};
+    return {connection,
+            WriteTask(kImage),
+            {vouched, TFrontEnd::CommandLine, std::nullopt},
+            THost::Linux};
 }
 
 std::vector<std::string> WriteSteps() {
@@ -344,6 +351,59 @@ TEST(BoardSession, RestoresTheWholeEepromWhenAsked) {
     ASSERT_TRUE(avrdude.outcome);
     EXPECT_EQ(avrdude.outcome->After, backup);
     EXPECT_TRUE(avrdude.outcome->LeftAsTheyAre.empty());
+}
+
+// A restore shown against what the board held is not done once the board holds something else.
+TEST(BoardSession, WritesNothingWhenTheBoardNoLongerHoldsWhatWasShown) {
+    TEepromBytes backup = Pattern();
+    backup[0] = 0x02;
+    TBoardTask task = RestoreTask(backup, false, "b.eep");
+    task.Expected = kImage;
+    Avrdude avrdude;
+    TBoardSession session(test::Arduino(), task, {}, THost::Linux);
+    EXPECT_EQ(avrdude.Play(session),
+              "the board on /dev/ttyUSB0 holds 030A11181F262D34 at addresses 0 to 7, not the "
+              "01019001909B9B80 it held when it was read: it has changed since; nothing was "
+              "written to the board on /dev/ttyUSB0: read it again before anything is put back");
+    EXPECT_EQ(avrdude.steps, (std::vector<std::string>{"send dump eeprom 0 ...", "end avrdude"}));
+    EXPECT_TRUE(avrdude.image.empty());
+
+    Avrdude same;
+    std::copy(kImage.begin(), kImage.end(), same.eeprom.begin());
+    TBoardSession unchanged(test::Arduino(), task, {}, THost::Linux);
+    EXPECT_EQ(same.Play(unchanged), "");
+    EXPECT_EQ(same.image, TEepromBytes(backup.begin(), backup.begin() + 8));
+}
+
+// A read of whatever the board holds, for a look before a restore: an erased EEPROM too.
+TEST(BoardSession, ReadsAnyBytesWhenAsked) {
+    Avrdude avrdude;
+    avrdude.eeprom = TEepromBytes(1024, 0xFF);
+    TBoardTask task = ReadTask();
+    task.AnyBytes = true;
+    TBoardSession session(test::Arduino(), task, {}, THost::Linux);
+    EXPECT_EQ(avrdude.Play(session), "");
+    ASSERT_TRUE(avrdude.outcome);
+    EXPECT_EQ(avrdude.outcome->Held,
+              (TConfigImage{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// A failure says what it left on the board: untouched until the image file had its bytes.
+TEST(BoardSession, AFailureSaysWhatTheBoardHolds) {
+    Avrdude refused;
+    refused.answer = test::Stk500v1Versions(3, "8.0");
+    TBoardSession unknown = Write();
+    EXPECT_NE(refused.Play(unknown), "");
+    EXPECT_EQ(refused.left, TBoardLeft::Untouched);
+    EXPECT_TRUE(unknown.RefusedAsUnknown());
+    EXPECT_EQ(unknown.Answer(), ProgrammerAnswerIn(refused.answer));
+
+    Avrdude crashed;
+    crashed.endAfterQuit = TAvrdudeEnd{TAvrdudeEnd::TKind::Crashed, 139, "segmentation fault"};
+    TBoardSession session = Write();
+    EXPECT_NE(crashed.Play(session), "");
+    EXPECT_EQ(crashed.left, TBoardLeft::MayHoldPart);
+    EXPECT_FALSE(session.RefusedAsUnknown());
 }
 
 TEST(BoardSession, RefusesAtOnceWhatThePartOrProgrammerCannotTake) {

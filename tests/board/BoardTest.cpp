@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::BoardProcess;
-using test::ProgramResult;
 using TBootLoader = BoardProcess::TBootLoader;
 using namespace test::board;
 

@@ -31,14 +31,9 @@ class BootLoader : public testing::TestWithParam<BootLoaderCase> {};
 
 TEST_P(BootLoader, DecidesWhetherTheEepromIsReached) {
     const BootLoaderCase& row = GetParam();
-    std::string verdict;
-    try {
-        CheckBootLoader(ProgrammerAnswerIn(row.messages), row.connection, row.access,
-                        {row.vouched, row.frontEnd});
-    } catch (const EBoardError& error) {
-        verdict = error.Message();
-    }
-    EXPECT_EQ(verdict, row.verdict);
+    const auto refusal = BootLoaderRefusal(ProgrammerAnswerIn(row.messages), row.connection,
+                                           row.access, {row.vouched, row.frontEnd, std::nullopt});
+    EXPECT_EQ(refusal ? refusal->Message : "", row.verdict);
 }
 
 constexpr auto kIspAdvice =
@@ -122,6 +117,33 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(kIspAdvice),
             Resolved("teensy", "teensy", true, "usb", std::nullopt, "m32u4", 1024, "usb")}),
     test::CaseName());
+
+// Only an answer this tool does not know may be vouched for; what is known to go wrong may not.
+TEST(BootLoader, OnlyAnUnknownAnswerMayBeVouchedFor) {
+    const auto refusal = [](const std::string& messages) {
+        return BootLoaderRefusal(ProgrammerAnswerIn(messages), Arduino(), TBoardAccess::Write, {});
+    };
+    EXPECT_TRUE(refusal(test::Stk500v1Versions(3, "8.0"))->Vouchable);
+    EXPECT_TRUE(refusal("")->Vouchable);
+    EXPECT_FALSE(refusal(test::Stk500v1Versions(3, "4.4"))->Vouchable);
+}
+
+// What the user said of one boot loader holds for it alone: another that answers in its place
+// is refused, and may not be vouched for in the same breath.
+TEST(BootLoader, AVouchHoldsForTheAnswerItWasGivenFor) {
+    const TProgrammerAnswer asked = ProgrammerAnswerIn(test::Stk500v1Versions(3, "8.0"));
+    const TBoardTrust trust{true, TFrontEnd::Window, asked};
+    EXPECT_FALSE(BootLoaderRefusal(asked, Arduino(), TBoardAccess::Write, trust));
+    const auto other = BootLoaderRefusal(ProgrammerAnswerIn(test::Stk500v1Versions(3, "8.1")),
+                                         Arduino(), TBoardAccess::Write, trust);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Message,
+              "the boot loader on /dev/ttyUSB0 now answers with hardware version 3, firmware "
+              "version 8.1, not with the hardware version 3, firmware version 8.0 you said "
+              "writes EEPROM. Nothing was written. Start again to be asked of this one.");
+    EXPECT_FALSE(other->Vouchable);
+    EXPECT_TRUE(BootLoaderRefusal({}, Arduino(), TBoardAccess::Write, trust));
+}
 
 TEST(ProgrammerAnswer, IsReadAsAvrdudePrintsIt) {
     const TProgrammerAnswer v1 = ProgrammerAnswerIn(test::Stk500v1Versions(2, "1.16"));

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 using test::BoardProcess;
 using namespace test::board;
 
-const std::vector<std::uint8_t> kSixteenthSteps{0x01, 0x0C, 0x80, 0x01, 0x90, 0x9B, 0x9B, 0x80};
+std::vector<std::uint8_t> SixteenthSteps() {
+    return {0x01, 0x0C, 0x80, 0x01, 0x90, 0x9B, 0x9B, 0x80};
+}
 
 std::vector<std::string> Restore(const fs::path& backup, const BoardProcess& board) {
     return Joined({"restore", backup.string()}, Connection(board));
@@ -34,7 +36,7 @@ TEST_F(Board, RestorePutsTheBoardBackAsItWas) {
     // The restore kept a backup of its own, of the board as the write left it.
     const fs::path second = BackupNamed(restored.err);
     EXPECT_NE(second, backup);
-    EXPECT_EQ(HexBytes(second), Bytes(Written(ConfiguredEeprom(), kSixteenthSteps)));
+    EXPECT_EQ(HexBytes(second), Bytes(Written(ConfiguredEeprom(), SixteenthSteps())));
     EXPECT_EQ(board.Stop(), ConfiguredEeprom());
 }
 
@@ -58,7 +60,7 @@ TEST_F(Board, TheFirstWriteToANewBoardIsUndone) {
 // address is asked for.
 TEST_F(Board, WhatTheFirmwareWroteSinceIsLeftUnlessTheWholeIsAsked) {
     fs::path backup;
-    BoardProcess::Eeprom since = Written(test::PatternEeprom(), kSixteenthSteps);
+    BoardProcess::Eeprom since = Written(test::PatternEeprom(), SixteenthSteps());
     {
         BoardProcess board(dir.Path(), test::PatternEeprom());
         const auto written = Tool(Joined({"write", "--x-mode", "1/16"}, Connection(board)));
