@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ProgrammerAnswer.h"
 #include "platform/Exceptions.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,20 +21,27 @@ enum class TBoardLeft {
     MayHoldPart, // the write had begun: what it held before is in the backup
 };
 
-// A session with the board that failed: its message, what the board holds now, and where its
-// backup is.
+// A session with the board that failed: its message, what the board holds now, where its backup
+// is, and, for a boot loader refused only because its answer is not known, that answer: the user
+// may say that it reads and writes EEPROM (TBoardTrust::VouchedAnswer).
 class EBoardFailure : public EBoardError {
 public:
-    EBoardFailure(const std::string& message, TBoardLeft left, std::string backup = {})
+    EBoardFailure(const std::string& message, TBoardLeft left, std::string backup = {},
+                  std::optional<TProgrammerAnswer> unknownAnswer = std::nullopt)
         : EBoardError(message)
         , left_(left)
-        , backup_(std::move(backup)) {}
+        , backup_(std::move(backup))
+        , unknownAnswer_(std::move(unknownAnswer)) {}
     [[nodiscard]] TBoardLeft Left() const { return left_; }
     [[nodiscard]] const std::string& Backup() const { return backup_; }
+    [[nodiscard]] const std::optional<TProgrammerAnswer>& UnknownAnswer() const {
+        return unknownAnswer_;
+    }
 
 private:
     TBoardLeft left_;
     std::string backup_;
+    std::optional<TProgrammerAnswer> unknownAnswer_;
 };
 
 // A programmer, port, part or baud rate that cannot be handed to avrdude.

@@ -243,7 +243,8 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
         throw fail(InPhase(Failure(std::nullopt)), left);
     }
     if (end.Kind == TAvrdudeEnd::TKind::Ended || endReason_) {
-        throw fail(endReason_.value_or("avrdude was ended; " + NothingWritten()), left);
+        throw EBoardFailure(endReason_.value_or("avrdude was ended; " + NothingWritten()), left,
+                            backupPath_, refusedAsUnknown_ ? std::optional(answer_) : std::nullopt);
     }
     if (end.Kind == TAvrdudeEnd::TKind::Crashed) {
         const std::string crash = "avrdude crashed (" + end.Text + ")";

@@ -132,12 +132,6 @@ public:
     // failure, saying what the board now holds: nothing written, or where its backup is.
     TBoardOutcome Ended(const TAvrdudeEnd& end);
 
-    // What the programmer that answered said of itself, once the board has answered.
-    [[nodiscard]] const TProgrammerAnswer& Answer() const { return answer_; }
-    // Whether the session was refused only because the boot loader that answered is not known:
-    // the user may say that it writes EEPROM (TBoardTrust::VouchedAnswer).
-    [[nodiscard]] bool RefusedAsUnknown() const { return refusedAsUnknown_; }
-
 private:
     [[nodiscard]] TBoardAccess Access() const;
     [[nodiscard]] std::string Port() const { return connection_.Connection.Port; }

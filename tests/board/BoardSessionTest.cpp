@@ -83,6 +83,7 @@ struct Avrdude {
     TEepromBytes image;
     std::optional<TBoardOutcome> outcome;
     std::optional<TBoardLeft> left; // a failure's
+    std::optional<TProgrammerAnswer> unknownAnswer;
 
     // Plays the session to its end; returns its failure's message, or "".
     std::string Play(TBoardSession& session) {
@@ -108,6 +109,7 @@ struct Avrdude {
             return "the session never ends";
         } catch (const EBoardFailure& failure) {
             left = failure.Left();
+            unknownAnswer = failure.UnknownAnswer();
             return failure.Message();
         } catch (const EBoardError& error) {
             return error.Message();
@@ -395,15 +397,20 @@ TEST(BoardSession, AFailureSaysWhatTheBoardHolds) {
     TBoardSession unknown = Write();
     EXPECT_NE(refused.Play(unknown), "");
     EXPECT_EQ(refused.left, TBoardLeft::Untouched);
-    EXPECT_TRUE(unknown.RefusedAsUnknown());
-    EXPECT_EQ(unknown.Answer(), ProgrammerAnswerIn(refused.answer));
+    EXPECT_EQ(refused.unknownAnswer, ProgrammerAnswerIn(refused.answer));
 
     Avrdude crashed;
     crashed.endAfterQuit = TAvrdudeEnd{TAvrdudeEnd::TKind::Crashed, 139, "segmentation fault"};
     TBoardSession session = Write();
     EXPECT_NE(crashed.Play(session), "");
     EXPECT_EQ(crashed.left, TBoardLeft::MayHoldPart);
-    EXPECT_FALSE(session.RefusedAsUnknown());
+    EXPECT_FALSE(crashed.unknownAnswer);
+
+    Avrdude optiboot;
+    optiboot.answer = test::Stk500v1Versions(3, "4.4");
+    TBoardSession known = Write();
+    EXPECT_NE(optiboot.Play(known), "");
+    EXPECT_FALSE(optiboot.unknownAnswer) << "Optiboot is known not to write EEPROM";
 }
 
 TEST(BoardSession, RefusesAtOnceWhatThePartOrProgrammerCannotTake) {

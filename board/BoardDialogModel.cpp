@@ -1,0 +1,378 @@
+#include "BoardDialogModel.h"
+
+#include "AvrdudeCommand.h"
+#include "BackupList.h"
+#include "ProgrammerAnswer.h"
+#include "config/ImageSettings.h"
+#include "config/ImageText.h"
+#include "platform/ApplicationText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace vardel {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr auto kEllipsis = " \u2026";
+
+// What a run is called in its headline and in the main window.
+struct TActionWords {
+    const char* Done;       // "Written and verified"
+    const char* Nothing;    // "Nothing written"
+    const char* Unfinished; // "The write did not finish"
+    const char* Running;    // "Writing the board on "
+};
+
+TActionWords WordsOf(TBoardAction action) {
+    switch (action) {
+    case TBoardAction::Write:
+        return {"Written and verified", "Nothing written", "The write did not finish",
+                "Writing the board on "};
+    case TBoardAction::Read:
+        return {"Read", "Nothing read", "The read did not finish", "Reading the board on "};
+    case TBoardAction::PutBack:
+        break;
+    }
+    return {"Put back and verified", "Nothing put back", "The put-back did not finish",
+            "Putting back what the board on "};
+}
+
+std::string Seconds(milliseconds elapsed) {
+    const long tenths = std::lround(static_cast<double>(elapsed.count()) / 100.0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+std::string ClockText(const std::tm& at) {
+    std::array<char, 16> text{};
+    return {text.data(), std::strftime(text.data(), text.size(), "%H:%M:%S", &at)};
+}
+
+// The reason a failure gives, for its headline: the message up to its first clause's end.
+std::string ShortReason(const std::string& message) {
+    std::size_t end = message.size();
+    for (const char* mark : {"; ", ". ", " ("}) {
+        end = std::min(end, message.find(mark));
+    }
+    return message.substr(0, end);
+}
+
+TConfigImage FirstEight(const TEepromBytes& bytes) {
+    TConfigImage image{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+    return image;
+}
+
+// What addresses 0 to 7 hold, as lines: the settings of a configuration, else what the bytes are.
+std::string HoldsText(const TConfigImage& image) {
+    if (EepromHoldsOf(image) != TEepromHolds::Configuration) {
+        return ImageContentText(image) + "\n";
+    }
+    return ImageSettingsText(image) + "Bytes: " + ConfigImageBytes(image) + "\n";
+}
+
+// What a write changed at addresses 0 to 7, from what the board held before.
+std::vector<std::string> ChangesFrom(const TConfigImage& before, const TConfigImage& after) {
+    if (EepromHoldsOf(before) != TEepromHolds::Configuration ||
+        EepromHoldsOf(after) != TEepromHolds::Configuration) {
+        if (before == after) {
+            return {"Nothing changed: the board held these bytes already."};
+        }
+        return {"Before: " + ImageContentText(before), "Now: " + ImageContentText(after)};
+    }
+    std::vector<std::string> changes = ImageChanges(before, after);
+    if (changes.empty()) {
+        changes.emplace_back("Nothing changed: the board held these settings already.");
+    }
+    return changes;
+}
+
+} // namespace
+
+TBoardDialogModel::TBoardDialogModel(TFrontEnd frontEnd)
+    : frontEnd_(frontEnd) {
+    Update();
+}
+
+void TBoardDialogModel::SetImage(std::optional<TConfigImage> image, std::string refusal) {
+    image_ = image;
+    imageRefusal_ = std::move(refusal);
+    Update();
+}
+
+void TBoardDialogModel::SetReady(bool ready, std::string why) {
+    ready_ = ready;
+    notReady_ = std::move(why);
+    Update();
+}
+
+TRunRequest TBoardDialogModel::Begin(TBoardAction action, std::string port, TBoardTrust trust,
+                                     milliseconds now) {
+    TRun run;
+    run.Action = action;
+    run.Port = std::move(port);
+    run.Trust = trust;
+    run.Started = now;
+    TRunRequest request{ReadTask(), trust};
+    if (action == TBoardAction::Write) {
+        run.Image = *image_;
+        request.Task = WriteTask(run.Image);
+    } else if (action == TBoardAction::PutBack) {
+        run.Image = FirstEight(putBack_->Before);
+        request.Task = RestoreTask(putBack_->Before, false, putBack_->Backup);
+        // The board holds what the write put in, else it has changed since and is left alone.
+        request.Task.Expected = putBack_->Written;
+    }
+    run_ = run;
+    backup_.clear();
+    view_.Question.reset();
+    asked_.reset();
+    ShowProgress(now);
+    return request;
+}
+
+std::optional<TRunRequest> TBoardDialogModel::Start(TBoardAction action, const std::string& port,
+                                                    milliseconds now) {
+    Update();
+    const bool open = (action == TBoardAction::Write && view_.CanWrite) ||
+                      (action == TBoardAction::Read && view_.CanRead) ||
+                      (action == TBoardAction::PutBack && view_.CanPutBack);
+    if (!open) {
+        return std::nullopt;
+    }
+    const std::string& at = action == TBoardAction::PutBack ? putBack_->Port : port;
+    const TBoardTrust trust = action == TBoardAction::PutBack
+                                  ? putBack_->Trust
+                                  : TBoardTrust{false, frontEnd_, std::nullopt};
+    return Begin(action, at, trust, now);
+}
+
+std::optional<TRunRequest> TBoardDialogModel::Answer(bool yes, milliseconds now) {
+    if (!asked_) {
+        return std::nullopt;
+    }
+    const TRun asked = *std::exchange(asked_, std::nullopt);
+    view_.Question.reset();
+    if (!yes || run_) {
+        Update();
+        return std::nullopt;
+    }
+    return Begin(asked.Action, asked.Port, asked.Trust, now);
+}
+
+bool TBoardDialogModel::Stop() {
+    if (!run_ || run_->Stopping) {
+        return false;
+    }
+    run_->Stopping = true;
+    Update();
+    return true;
+}
+
+std::optional<TDialogQuestion> TBoardDialogModel::CloseQuestion(bool quitting) const {
+    if (!run_) {
+        return std::nullopt;
+    }
+    const std::string what = run_->Action == TBoardAction::Read ? "reads" : "writes";
+    if (quitting) {
+        return TDialogQuestion{"A run still " + what + " the board on " + run_->Port +
+                                   ". Leaving stops it: nothing is written when it is stopped "
+                                   "before its write, and a write that has begun is let finish "
+                                   "and checked first.",
+                               "Stop the run and leave", "Keep it running"};
+    }
+    return TDialogQuestion{"A run still " + what + " the board on " + run_->Port +
+                               ". Stop it, or keep it running with the dialog closed (the main "
+                               "window shows it)?",
+                           "Stop the run", "Keep it running"};
+}
+
+void TBoardDialogModel::Progress(TSessionStage stage, double done, milliseconds now) {
+    if (!run_) {
+        return;
+    }
+    if (stage != run_->Stage) {
+        run_->Waiting = false;
+    }
+    run_->Stage = stage;
+    run_->Done = done;
+    ShowProgress(now);
+}
+
+void TBoardDialogModel::Waiting(milliseconds now) {
+    if (run_) {
+        run_->Waiting = true;
+        ShowProgress(now);
+    }
+}
+
+void TBoardDialogModel::Tick(milliseconds now) {
+    if (run_) {
+        ShowProgress(now);
+    }
+}
+
+void TBoardDialogModel::BackupKept(std::string path) {
+    backup_ = std::move(path);
+}
+
+void TBoardDialogModel::StopWaitsForTheWrite() {
+    if (run_) {
+        run_->StopWaits = true;
+        Update();
+    }
+}
+
+void TBoardDialogModel::ShowProgress(milliseconds now) {
+    const TRun& run = *run_;
+    const bool writes = run.Action != TBoardAction::Read;
+    const std::string elapsed =
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(now - run.Started).count()) +
+        " s";
+    TRunProgress progress;
+    switch (run.Stage) {
+    case TSessionStage::Connecting:
+        progress.Step = "Waiting for the board on " + run.Port + " to answer";
+        progress.Count = run.Waiting ? elapsed + ", giving up after " +
+                                           std::to_string(kAnswerTimeout.count()) + " s"
+                                     : elapsed;
+        break;
+    case TSessionStage::Deciding:
+        progress.Step = "Asking which boot loader answers";
+        progress.Count = elapsed;
+        break;
+    case TSessionStage::ReadingFirst:
+        progress.Step = writes ? "Reading the EEPROM for the backup" : "Reading the EEPROM";
+        progress.Done = run.Done;
+        break;
+    case TSessionStage::SavingBackup:
+        progress.Step = "Saving the backup";
+        progress.Count = elapsed;
+        break;
+    case TSessionStage::Writing:
+    case TSessionStage::Done:
+        progress.Step =
+            writes ? "Writing, verifying and reading the EEPROM back" : "Ending the session";
+        progress.Done = writes ? std::optional(run.Done) : std::nullopt;
+        break;
+    }
+    if (progress.Done) {
+        progress.Count = std::to_string(std::lround(*progress.Done * 100)) + "%";
+    }
+    view_.Progress = progress;
+    Update();
+}
+
+void TBoardDialogModel::Ended() {
+    run_.reset();
+    view_.Progress.reset();
+}
+
+void TBoardDialogModel::Succeeded(const TBoardOutcome& outcome, milliseconds now,
+                                  const std::tm& at) {
+    if (!run_) {
+        return;
+    }
+    const TRun run = *run_;
+    const TActionWords words = WordsOf(run.Action);
+    const std::size_t bytes =
+        run.Action == TBoardAction::Read ? outcome.Before.size() : run.Image.size();
+    view_.Headline = std::string(words.Done) + ": " + std::to_string(bytes) + " bytes in " +
+                     Seconds(now - run.Started) + ", " + ClockText(at);
+    view_.Result = TRunResult::Succeeded;
+    const TConfigImage before = FirstEight(outcome.Before);
+    if (run.Action == TBoardAction::Read) {
+        view_.Details = "The board on " + run.Port + " holds:\n" + HoldsText(outcome.Held);
+        view_.Changes.clear();
+    } else {
+        view_.Details = "The board on " + run.Port + " now holds:\n" + HoldsText(outcome.Held);
+        if (!outcome.LeftAsTheyAre.empty()) {
+            view_.Details += "Left as they are, as the firmware wrote them since the backup: " +
+                             AddressesText(outcome.LeftAsTheyAre) + "\n";
+        }
+        if (!backup_.empty()) {
+            view_.Details += "What it held before is kept in " + backup_ + "\n";
+        }
+        view_.Changes = ChangesFrom(before, outcome.Held);
+    }
+    if (run.Action == TBoardAction::Write && !backup_.empty()) {
+        putBack_ = TPutBack{outcome.Before, backup_, run.Port, outcome.Held, run.Trust};
+    } else if (run.Action == TBoardAction::PutBack) {
+        putBack_.reset();
+    }
+    Ended();
+    Update();
+}
+
+void TBoardDialogModel::Failed(const EBoardError& failure, const std::tm& at) {
+    if (!run_) {
+        return;
+    }
+    const TRun run = *run_;
+    const TActionWords words = WordsOf(run.Action);
+    const auto* session = dynamic_cast<const EBoardFailure*>(&failure);
+    const bool part = session != nullptr && session->Left() == TBoardLeft::MayHoldPart;
+    view_.Result = part ? TRunResult::MayHoldPart : TRunResult::NothingDone;
+    view_.Headline = std::string(part ? words.Unfinished : words.Nothing) + ": " +
+                     ShortReason(failure.Message()) + ", " + ClockText(at);
+    view_.Details = ShownErrorText(failure.Message());
+    view_.Changes.clear();
+    if (session != nullptr && session->UnknownAnswer() && !run.Trust.BootLoaderWritesEeprom) {
+        TRun again = run;
+        again.Trust = {true, frontEnd_, session->UnknownAnswer()};
+        asked_ = again;
+        const bool reads = run.Action == TBoardAction::Read;
+        view_.Question = TDialogQuestion{
+            "The boot loader on " + run.Port + " answers with " +
+                AnswerText(*session->UnknownAnswer()) +
+                ", which this tool does not know. Some boot loaders take EEPROM for flash and "
+                "would " +
+                (reads ? "send flash for EEPROM"
+                       : "write the configuration over the controller's firmware") +
+                ". Nothing was " + (reads ? "read" : "written") +
+                ". Do you know that this boot loader reads and writes EEPROM right?",
+            reads ? "It does: read through it" : "It does: write through it", "It does not"};
+    }
+    Ended();
+    Update();
+}
+
+std::string TBoardDialogModel::Preview() const {
+    if (!image_) {
+        return "Write puts nothing into the board now: " + ShownErrorText(imageRefusal_);
+    }
+    return "Write puts into addresses 0 to 7:\n" + ImageSettingsText(*image_) +
+           "Bytes: " + ConfigImageBytes(*image_) + "\n";
+}
+
+void TBoardDialogModel::Update() {
+    view_.Preview = Preview();
+    view_.Running = run_.has_value();
+    const bool idle = !run_ && !view_.Question;
+    view_.ChoicesEditable = !run_;
+    view_.CanWrite = idle && ready_ && image_.has_value();
+    view_.CanRead = idle && ready_;
+    view_.CanPutBack = idle && ready_ && putBack_.has_value();
+    view_.CanStop = run_ && !run_->Stopping;
+    if (!run_) {
+        view_.Status.clear();
+        return;
+    }
+    view_.Status =
+        WordsOf(run_->Action).Running + run_->Port +
+        (run_->Action == TBoardAction::PutBack ? " held" : "") +
+        (view_.Progress ? ": " + view_.Progress->Step + " (" + view_.Progress->Count + ")"
+                        : std::string()) +
+        kEllipsis;
+    if (run_->Stopping && view_.Progress) {
+        view_.Progress->Step =
+            run_->StopWaits ? "Stopping once the write, which has begun, has ended and been checked"
+                            : "Stopping: nothing is written";
+    }
+}
+
+} // namespace vardel
