@@ -22,26 +22,34 @@ std::string Listing(const std::filesystem::path& avrdude,
 } // namespace
 
 TAvrdudeAnswer AskAvrdude(const std::filesystem::path& avrdude,
-                          const std::vector<std::string>& arguments) {
+                          const std::vector<std::string>& arguments,
+                          const std::string& consequence) {
     TAvrdudeAnswer answer;
     const TProcessOutcome outcome =
         RunProcess(avrdude, arguments, [&answer](const TProcessPieces& pieces, TProcessInput&) {
             answer.Errors += pieces.Errors;
             return !pieces.StopAsked && pieces.Elapsed < kListTimeout;
         });
-    if (outcome.End == TProcessOutcome::TEnd::NotStarted) {
+    std::string failure;
+    switch (outcome.End) {
+    case TProcessOutcome::TEnd::Exited:
+        answer.Output = outcome.Output;
+        return answer;
+    case TProcessOutcome::TEnd::NotStarted: // nothing began: nothing to add
         throw EBoardError(PathText(avrdude) +
                           " cannot be started: " + StartErrorText(outcome.StartError));
+    case TProcessOutcome::TEnd::Crashed:
+        failure = PathText(avrdude) + " crashed (" + CrashText(outcome.ExitCode) + ")";
+        break;
+    case TProcessOutcome::TEnd::Interrupted:
+        failure = "stopped by the user";
+        break;
+    case TProcessOutcome::TEnd::Stopped:
+        failure = PathText(avrdude) + " did not answer within " +
+                  std::to_string(kListTimeout.count()) + " s";
+        break;
     }
-    if (outcome.End == TProcessOutcome::TEnd::Crashed) {
-        throw EBoardError(PathText(avrdude) + " crashed (" + CrashText(outcome.ExitCode) + ")");
-    }
-    if (outcome.End != TProcessOutcome::TEnd::Exited) {
-        throw EBoardError(PathText(avrdude) + " did not answer within " +
-                          std::to_string(kListTimeout.count()) + " s");
-    }
-    answer.Output = outcome.Output;
-    return answer;
+    throw EBoardError(consequence.empty() ? failure : failure + "; " + consequence);
 }
 
 TAvrdudeLists ReadAvrdudeLists(const std::filesystem::path& avrdude) {

@@ -21,9 +21,11 @@ struct TAvrdudeAnswer {
 };
 
 // Runs the avrdude at `avrdude` with `arguments`, which touch no port, within a few seconds.
-// Throws EBoardError when it cannot be started or does not end in time.
+// Throws EBoardError when it cannot be started, crashes, is stopped by the user or does not end in
+// time; but for the first, the message goes on with `consequence` if there is one.
 TAvrdudeAnswer AskAvrdude(const std::filesystem::path& avrdude,
-                          const std::vector<std::string>& arguments);
+                          const std::vector<std::string>& arguments,
+                          const std::string& consequence = {});
 
 // Asks the avrdude at `avrdude` for its lists (-c '?', -c '*/s', -p '?'). Throws EBoardError
 // when it cannot be started or lists nothing.

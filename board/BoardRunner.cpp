@@ -133,7 +133,9 @@ TProcessOutcome RunSession(TBoardSession& session, const fs::path& avrdude, cons
 
 TResolvedConnection ResolveConnection(const fs::path& avrdude, const TBoardConnection& connection) {
     return ResolvedConnection(connection,
-                              AskAvrdude(avrdude, AvrdudeResolveArguments(connection)).Output);
+                              AskAvrdude(avrdude, AvrdudeResolveArguments(connection),
+                                         "nothing was written to the board on " + connection.Port)
+                                  .Output);
 }
 
 TBoardOutcome RunBoardTask(const TBoardConnection& connection, const TBoardTask& task,

@@ -66,8 +66,8 @@ void TBoardRun::Start(HWND target, TBoardConnection connection, TBoardTask task,
                       TBoardRunSettings settings) {
     target_ = target;
     cancelled_ = false;
-    thread_ = std::thread([this, connection = std::move(connection), task = std::move(task), trust,
-                           settings = std::move(settings)] {
+    thread_ = std::thread([this, connection = std::move(connection), task = std::move(task),
+                           trust = std::move(trust), settings = std::move(settings)] {
         TPostingWatch watch(target_, cancelled_);
         try {
             const TBoardOutcome outcome = RunBoardTask(connection, task, trust, settings, watch);

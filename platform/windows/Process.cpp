@@ -4,11 +4,11 @@
 #include "ConsoleStop.h"
 #include "SystemErrorText.h"
 #include "WideText.h"
+#include "platform/IntConversion.h"
 
 #include <windows.h>
 
 #include <array>
-#include <cstdio>
 
 namespace vardel {
 namespace {
@@ -220,20 +220,21 @@ std::string StartErrorText(int error) {
 }
 
 std::string CrashText(int exitCode) {
-    const auto status = static_cast<DWORD>(exitCode);
-    switch (status) {
+    std::string text = "exception 0x" + IntToHex(exitCode, 8);
+    switch (static_cast<DWORD>(exitCode)) {
     case 0xC0000005:
-        return "exception 0xC0000005, access violation";
+        text += ", access violation";
+        break;
     case 0xC00000FD:
-        return "exception 0xC00000FD, stack overflow";
+        text += ", stack overflow";
+        break;
     case 0xC0000409:
-        return "exception 0xC0000409, stack buffer overrun";
+        text += ", stack buffer overrun";
+        break;
     default:
         break;
     }
-    std::array<char, 11> hex{};
-    std::snprintf(hex.data(), hex.size(), "0x%08lX", static_cast<unsigned long>(status));
-    return std::string("exception ") + hex.data();
+    return text;
 }
 
 } // namespace vardel

@@ -85,6 +85,24 @@ TEST_F(Board, ACrashOfAvrdudeIsNamed) {
     board.Stop();
 }
 
+// An avrdude that crashes when asked how it names the programmer: nothing was written, no backup.
+TEST_F(Board, ACrashOfAvrdudeAtTheQuestionWritesNothing) {
+    const fs::path avrdude = dir.Path() / "crashing-avrdude";
+    test::WriteFile(avrdude, std::string("#!/bin/sh\ncase \" $* \" in *\"/St \"*) kill -SEGV $$ ;; "
+                                         "esac\nexec ") +
+                                 VARDEL_AVRDUDE + " \"$@\"\n");
+    fs::permissions(avrdude, fs::perms::owner_all);
+    const auto written =
+        Tool(Joined({"write", "--avrdude", avrdude.string()}, Connection("/dev/ttyUSB7")));
+    EXPECT_EQ(written.exitCode, 1);
+    EXPECT_NE(written.err.find(avrdude.string() +
+                               " crashed (signal 11, Segmentation fault); nothing was written to "
+                               "the board on /dev/ttyUSB7"),
+              std::string::npos)
+        << written.err;
+    EXPECT_TRUE(FilesIn(backups).empty());
+}
+
 // The tool killed at any moment of a write: the board is as it was, or its backup is whole on
 // disk, and nothing beyond address 7 changed either way.
 class KilledWrite : public Board, public testing::WithParamInterface<const char*> {};

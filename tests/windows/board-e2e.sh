@@ -3,10 +3,12 @@
 # the zip brings: the simulated board (the native build's simulated-board, a real boot loader in
 # simavr) is on a pseudo-terminal that Wine maps to COM7. After every run the board's EEPROM and
 # its flash below the boot loader are checked byte for byte. A second board runs Optiboot 4.4
-# (built beside simulated-board), which takes EEPROM pages for flash: refused.
-# Usage: board-e2e.sh WINE_RUN BUILD_DIR SIMULATED_BOARD BOOT_LOADER
+# (built beside simulated-board), which takes EEPROM pages for flash: refused. A stand-in for
+# avrdude.exe notes each run and makes one of them crash: named as a crash, with what the board
+# may hold.
+# Usage: board-e2e.sh WINE_RUN BUILD_DIR SIMULATED_BOARD BOOT_LOADER AVRDUDE_STAND_IN
 set -euo pipefail
-wine_run=$1 build=$(realpath "$2") simulated_board=$3 boot_loader=$4
+wine_run=$1 build=$(realpath "$2") simulated_board=$3 boot_loader=$4 stand_in=$5
 optiboot=$(dirname "$simulated_board")/optiboot.hex
 here=$(cd "$(dirname "$0")/../.." && pwd)
 source "$here/scripts/lib/vardel-window.sh"
@@ -91,6 +93,43 @@ for record in backup:
 assert bytes(held.get(i, -1) & 0xFF for i in range(1024)) == pattern and len(held) == 1024
 PY
 fi
+
+# Through the stand-in, which runs the zip's avrdude.exe: a write is two runs of avrdude, the
+# question how it names the programmer and the part, and one session with the board. An access
+# violation of avrdude is named as a crash: before the session nothing was written; after it the
+# board holds the write and its backup is named.
+windows_path() { echo "Z:${1//\//\\}"; }
+export VARDEL_STAND_IN_AVRDUDE
+VARDEL_STAND_IN_AVRDUDE=$(windows_path "$(dirname "$eep")/avrdude.exe")
+through_stand_in=(--avrdude "$(windows_path "$stand_in")")
+crash="(exception 0xC0000005, access violation)"
+start_board
+status=0
+VARDEL_STAND_IN_FAULTS=after:session VARDEL_STAND_IN_LOG=$(windows_path "$WORK/runs") \
+    "$wine_run" "$eep" write "${through_stand_in[@]}" "${connection[@]}" >/dev/null \
+    2>"$WORK/err" || status=$?
+[[ $status -eq 1 ]] || fail "a crash after the write: exit code $status: $(cat "$WORK/err")"
+grep -qF "avrdude crashed $crash while it wrote the board; the board on COM7 may hold part of the write; what it held before is in the backup " \
+    "$WORK/err" || fail "a crash after the write: $(cat "$WORK/err")"
+tr -d '\r' <"$WORK/runs" | awk '
+    NR == 1 && $0 != "-c arduino/St -p m328p/St" { bad = 1 }
+    NR == 2 && !(/ -t / && / -U eeprom:w:/) { bad = 1 }
+    END { exit bad || NR != 2 }' || fail "a write ran avrdude otherwise: $(cat "$WORK/runs")"
+stop_board "a crash after the write"
+python3 - "$WORK/pattern.bin" "$WORK/after.bin" <<'PY' || fail "the EEPROM after a crash after the write"
+import sys
+before, after = (open(path, "rb").read() for path in sys.argv[1:])
+assert after[:8] == bytes.fromhex("01019001909B9B80"), after[:8].hex()
+assert after[8:] == before[8:], "a byte beyond address 7 changed"
+PY
+for faults in before:resolve before:session; do
+    status=0
+    VARDEL_STAND_IN_FAULTS=$faults "$wine_run" "$eep" write "${through_stand_in[@]}" \
+        "${connection[@]}" >/dev/null 2>"$WORK/err" || status=$?
+    [[ $status -eq 1 ]] || fail "a crash $faults: exit code $status: $(cat "$WORK/err")"
+    grep -qF "crashed $crash; nothing was written to the board on COM7" "$WORK/err" ||
+        fail "a crash $faults: $(cat "$WORK/err")"
+done
 
 # Optiboot 4.4 takes EEPROM pages for flash: the write and the read are refused, nothing changes.
 for run in write read; do
