@@ -19,11 +19,6 @@ using test::BoardProcess;
 using TBootLoader = BoardProcess::TBootLoader;
 using namespace test::board;
 
-std::vector<std::string> Through(const std::string& programmer, const BoardProcess& board) {
-    return {"--programmer", programmer, "--port", board.Port(),
-            "--part",       "m328p",    "--baud", board.Baud()};
-}
-
 // avrdude takes a programmer's name in any case, and from the user's own ~/.avrduderc too: each
 // reaches Optiboot as "arduino" does, and is refused before any memory is touched.
 class ProgrammerName : public Board, public testing::WithParamInterface<const char*> {};
