@@ -128,6 +128,21 @@ std::string TBoardSession::Failure(std::optional<int> exitCode) const {
            " as well, which may take the board's answers: close it and try again";
 }
 
+// A write that the board took no part of (avrdude drew no mark of its bar) after a backup slow
+// enough for the boot loader to leave: whether avrdude then gave up or went on trying.
+bool TBoardSession::BootLoaderLeftDuringTheBackup() const {
+    return imageFilled_ && messages_.Marks() == marksAtQuit_ &&
+           backupTook_ >= kShortestBootLoaderWait;
+}
+
+std::string TBoardSession::BootLoaderLeftText() const {
+    return "the board on " + Port() +
+           " did not answer the write: its boot loader had left, as boot loaders hand over to the "
+           "firmware when left idle, while the backup was saved (" +
+           Seconds(backupTook_) +
+           "). Nothing was written; try again (a disk that saves faster helps)";
+}
+
 std::string TBoardSession::InPhase(const std::string& failure) const {
     if (imageFilled_) {
         return FailureAfterTheWrite(failure);
@@ -239,6 +254,9 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
     const auto fail = [this](const std::string& message, TBoardLeft boardLeft) {
         return EBoardFailure(message, boardLeft, backupPath_);
     };
+    if (overdue_ && BootLoaderLeftDuringTheBackup()) {
+        throw fail(BootLoaderLeftText(), TBoardLeft::Untouched);
+    }
     if (overdue_) {
         throw fail(InPhase(Failure(std::nullopt)), left);
     }
@@ -257,14 +275,8 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
         if (!imageFilled_) {
             throw fail(InPhase(failure), left);
         }
-        if (messages_.Marks() == marksAtQuit_ && backupTook_ >= kShortestBootLoaderWait) {
-            throw fail(
-                "the board on " + Port() +
-                    " did not answer the write: its boot loader had left, as boot loaders "
-                    "hand over to the firmware when left idle, while the backup was saved (" +
-                    Seconds(backupTook_) +
-                    "). Nothing was written; try again (a disk that saves faster helps)",
-                TBoardLeft::Untouched);
+        if (BootLoaderLeftDuringTheBackup()) {
+            throw fail(BootLoaderLeftText(), TBoardLeft::Untouched);
         }
         throw fail(FailureAfterTheWrite(failure), left);
     }

@@ -142,6 +142,8 @@ private:
     [[nodiscard]] std::string FailureAfterTheWrite(const std::string& failure) const;
     [[nodiscard]] std::string Failure(std::optional<int> exitCode) const;
     [[nodiscard]] std::string InPhase(const std::string& failure) const;
+    [[nodiscard]] bool BootLoaderLeftDuringTheBackup() const;
+    [[nodiscard]] std::string BootLoaderLeftText() const;
 
     TResolvedConnection connection_;
     TBoardTask task_;

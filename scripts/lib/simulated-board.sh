@@ -1,7 +1,11 @@
 # Sourced by scripts that put the real window at the simulated board (tests/board/simulated-board).
-#   start_simulated_board BINARY BOOT_LOADER EEPROM_IN DUMP_OUT LINK
-#                               starts a board with the EEPROM from EEPROM_IN and points LINK (a
-#                               stable name for the port) at its pseudo-terminal; sets BOARD_PID
+#   start_simulated_board BINARY BOOT_LOADER EEPROM_IN DUMP_OUT LINK [MCU]
+#                               starts a board (an atmega328p, or the MCU given: atmega2560 for
+#                               the Mega's boot loader) with the EEPROM from EEPROM_IN and points
+#                               LINK (a stable name for the port) at its pseudo-terminal; sets
+#                               BOARD_PID. Like a real board, it resets into its boot loader when a
+#                               program opens the port while none has it open, and runs its
+#                               firmware, which does not answer, once the boot loader's wait is over
 #   stop_simulated_board        ends it, by PID; its EEPROM is then in DUMP_OUT, and it fails
 #                               when the flash below the boot loader is not the firmware the
 #                               board started with (a configuration image, a pattern, erased)
@@ -12,11 +16,11 @@
 #                               waits until N runs at PORT have ended, and a moment more for the
 #                               window to take the end
 start_simulated_board() {
-    local binary=$1 boot_loader=$2 eeprom=$3 dump=$4 link=$5 said pty
+    local binary=$1 boot_loader=$2 eeprom=$3 dump=$4 link=$5 mcu=${6:-atmega328p} said pty
     said=$(mktemp)
     BOARD_FLASH=$dump.flash
-    "$binary" "$boot_loader" --eeprom "$eeprom" --dump "$dump" --flash-dump "$BOARD_FLASH" \
-        >"$said" 2>&1 &
+    "$binary" "$boot_loader" --mcu "$mcu" --eeprom "$eeprom" --dump "$dump" \
+        --flash-dump "$BOARD_FLASH" >"$said" 2>&1 &
     BOARD_PID=$!
     for _ in $(seq 100); do grep -q '^board: ' "$said" && break; sleep 0.1; done
     pty=$(sed -n 's/^board: //p' "$said")

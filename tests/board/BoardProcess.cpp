@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr int kStartMilliseconds = 10000;
 
-void WriteBinary(const fs::path& path, const BoardProcess::Eeprom& bytes) {
+void WriteBinary(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), // NOLINT
               static_cast<std::streamsize>(bytes.size()));
@@ -63,15 +65,26 @@ std::string FlashChanges(const std::vector<std::uint8_t>& flash) {
 
 } // namespace
 
-BoardProcess::Eeprom PatternEeprom() {
-    BoardProcess::Eeprom pattern{};
+std::vector<std::uint8_t> PatternEeprom(std::size_t size) {
+    std::vector<std::uint8_t> pattern(size);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         pattern[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
     return pattern;
 }
 
-BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom,
+BoardProcess::Eeprom PatternEeprom() {
+    const std::vector<std::uint8_t> bytes = PatternEeprom(BoardProcess::kEepromSize);
+    BoardProcess::Eeprom pattern{};
+    std::copy(bytes.begin(), bytes.end(), pattern.begin());
+    return pattern;
+}
+
+std::size_t BoardProcess::EepromSize(TBootLoader bootLoader) {
+    return bootLoader == TBootLoader::Mega2560 ? 4096 : kEepromSize;
+}
+
+BoardProcess::BoardProcess(const fs::path& workDirectory, std::span<const std::uint8_t> eeprom,
                            TBootLoader bootLoader)
     : bootLoader_(bootLoader)
     , dump_(workDirectory / "eeprom-after.bin")
@@ -83,8 +96,12 @@ BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom,
         throw std::runtime_error("no pipe for the board");
     }
     std::vector<std::string> words{VARDEL_SIMULATED_BOARD,
-                                   bootLoader == TBootLoader::Optiboot ? VARDEL_OPTIBOOT
-                                                                       : VARDEL_BOOT_LOADER,
+                                   bootLoader == TBootLoader::Optiboot   ? VARDEL_OPTIBOOT
+                                   : bootLoader == TBootLoader::Mega2560 ? VARDEL_MEGA_BOOT_LOADER
+                                                                         : VARDEL_BOOT_LOADER,
+                                   "--mcu",
+                                   bootLoader == TBootLoader::Mega2560 ? "atmega2560"
+                                                                       : "atmega328p",
                                    "--eeprom",
                                    before.string(),
                                    "--dump",
@@ -107,24 +124,54 @@ BoardProcess::BoardProcess(const fs::path& workDirectory, const Eeprom& eeprom,
         ::close(output[0]);
         throw std::runtime_error("the simulated board does not start");
     }
+    output_ = output[0];
     // Its port is on the line "board: PTY".
-    std::string said;
-    while (said.find('\n', said.find("board: ")) == std::string::npos ||
-           said.find("board: ") == std::string::npos) {
-        pollfd ready{output[0], POLLIN, 0};
+    constexpr std::string_view kPortLine = "board: ";
+    const auto named = [this, kPortLine] {
+        const auto at = said_.find(kPortLine);
+        return at != std::string::npos && said_.find('\n', at) != std::string::npos;
+    };
+    if (!Hear(named)) {
+        End();
+        throw std::runtime_error("the simulated board named no port: " + said_);
+    }
+    const auto start = said_.find(kPortLine) + kPortLine.size();
+    port_ = said_.substr(start, said_.find('\n', start) - start);
+}
+
+bool BoardProcess::Hear(const std::function<bool()>& enough) {
+    while (!enough()) {
+        pollfd ready{output_, POLLIN, 0};
         std::array<char, 256> buffer{};
         ssize_t got = 0;
         if (::poll(&ready, 1, kStartMilliseconds) <= 0 ||
-            (got = ::read(output[0], buffer.data(), buffer.size())) <= 0) {
-            ::close(output[0]);
-            End();
-            throw std::runtime_error("the simulated board named no port: " + said);
+            (got = ::read(output_, buffer.data(), buffer.size())) <= 0) {
+            return false;
         }
-        said.append(buffer.data(), static_cast<std::size_t>(got));
+        said_.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    ::close(output[0]);
-    const auto start = said.find("board: ") + 7;
-    port_ = said.substr(start, said.find('\n', start) - start);
+    return true;
+}
+
+void BoardProcess::WaitForFirmware(int opens) {
+    constexpr std::string_view kFirmwareLine = "\nfirmware: ";
+    const auto ran = [this, opens, kFirmwareLine] {
+        for (auto at = said_.find(kFirmwareLine); at != std::string::npos;
+             at = said_.find(kFirmwareLine, at + 1)) {
+            const auto number = at + kFirmwareLine.size();
+            const auto end = said_.find('\n', number);
+            if (end != std::string::npos &&
+                std::stoi(said_.substr(number, end - number)) >= opens) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!Hear(ran)) {
+        throw std::runtime_error("the simulated board's boot loader did not hand over to its "
+                                 "firmware after the port's open " +
+                                 std::to_string(opens) + ": " + said_);
+    }
 }
 
 BoardProcess::~BoardProcess() {
@@ -138,23 +185,41 @@ void BoardProcess::End() {
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    ::close(output_);
+    output_ = -1;
     EXPECT_EQ(FlashChanges(ReadBinary(flashDump_)), "");
 }
 
 std::string BoardProcess::Baud() const {
-    return bootLoader_ == TBootLoader::Optiboot ? "115200" : "57600";
+    return bootLoader_ == TBootLoader::AtmegaBoot ? "57600" : "115200";
+}
+
+std::string BoardProcess::Programmer() const {
+    return bootLoader_ == TBootLoader::Mega2560 ? "wiring" : "arduino";
+}
+
+std::string BoardProcess::Part() const {
+    return bootLoader_ == TBootLoader::Mega2560 ? "m2560" : "m328p";
+}
+
+std::vector<std::uint8_t> BoardProcess::StopWhole() {
+    if (pid_ <= 0) {
+        return {};
+    }
+    End();
+    std::vector<std::uint8_t> bytes = ReadBinary(dump_);
+    if (bytes.size() != EepromSize(bootLoader_)) {
+        throw std::runtime_error("the simulated board left no EEPROM dump");
+    }
+    return bytes;
 }
 
 BoardProcess::Eeprom BoardProcess::Stop() {
+    if (EepromSize(bootLoader_) != kEepromSize) {
+        throw std::logic_error("the board's EEPROM is not an ATmega328P's: StopWhole() gives it");
+    }
     Eeprom eeprom{};
-    if (pid_ <= 0) {
-        return eeprom;
-    }
-    End();
-    const std::vector<std::uint8_t> bytes = ReadBinary(dump_);
-    if (bytes.size() != eeprom.size()) {
-        throw std::runtime_error("the simulated board left no EEPROM dump");
-    }
+    const std::vector<std::uint8_t> bytes = StopWhole();
     std::copy(bytes.begin(), bytes.end(), eeprom.begin());
     return eeprom;
 }

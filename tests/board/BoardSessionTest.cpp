@@ -71,6 +71,8 @@ struct Avrdude {
     // After the terminal: what the write does to the EEPROM, and how avrdude ends.
     std::function<void(TEepromBytes&)> write;
     std::optional<TAvrdudeEnd> endAfterQuit; // else it exits with 0
+    // Or it says no more after its messages and goes on trying for this long, until it is ended.
+    std::optional<milliseconds> silentAfterQuit;
     std::string messagesAfterQuit =
         std::string("Writing | ") + kBar + "Reading | " + kBar + "Reading | " + kBar;
     // Asked before each step, as a tool asks whether the user has stopped: true stops the
@@ -120,7 +122,7 @@ private:
     static constexpr const char* kTerminalPromptText = "avrdude> ";
 
     std::optional<TAvrdudeEnd> Do(TBoardSession& session, const TSessionStep& step,
-                                  milliseconds now) {
+                                  milliseconds& now) {
         switch (step.Kind) {
         case TSessionStep::TKind::Send:
             steps.push_back("send " + step.Text.substr(0, step.Text.size() - 1));
@@ -138,6 +140,11 @@ private:
             }
             if (write) {
                 write(eeprom);
+            }
+            if (silentAfterQuit) {
+                session.Add(messagesAfterQuit, echo ? step.Text : "", now);
+                now += *silentAfterQuit;
+                return std::nullopt;
             }
             session.Add(messagesAfterQuit, (echo ? step.Text : "") + IntelHexText(eeprom), now);
             return endAfterQuit.value_or(TAvrdudeEnd{});
@@ -316,6 +323,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "the board on /dev/ttyUSB0 did not answer the write: its boot loader had left, as "
                 "boot loaders hand over to the firmware when left idle, while the backup was "
                 "saved (0.9 s). Nothing was written; try again (a disk that saves faster helps)"},
+        // The same when avrdude goes on trying, until the tool ends it.
+        EndCase{"BootLoaderLeftDuringTheBackupAndAvrdudeKeptTrying",
+                [](Avrdude& avrdude) {
+                    avrdude.backupTakes = milliseconds(900);
+                    avrdude.messagesAfterQuit = "avrdude: writing 8 bytes eeprom ...\n\nWriting | ";
+                    avrdude.silentAfterQuit = kStallTimeout;
+                },
+                "the board on /dev/ttyUSB0 did not answer the write: its boot loader had left, as "
+                "boot loaders hand over to the firmware when left idle, while the backup was "
+                "saved (0.9 s). Nothing was written; try again (a disk that saves faster helps)"},
+        // A write that had begun may have reached the board, however slow the backup was.
+        EndCase{"StalledInTheWriteAfterASlowBackup",
+                [](Avrdude& avrdude) {
+                    avrdude.backupTakes = milliseconds(900);
+                    avrdude.messagesAfterQuit = "avrdude: writing 8 bytes eeprom ...\n\nWriting | "
+                                                "####";
+                    avrdude.silentAfterQuit = kStallTimeout;
+                },
+                std::string("the board on /dev/ttyUSB0 stopped answering; ") + kMayHoldPart},
         EndCase{"AnotherAddressChanged",
                 [](Avrdude& avrdude) {
                     avrdude.write = [](TEepromBytes& eeprom) {

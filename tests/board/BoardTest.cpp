@@ -217,56 +217,110 @@ INSTANTIATE_TEST_SUITE_P(
                     "directory.\n"}),
     test::CaseName());
 
-// Optiboot 4.x takes every EEPROM page for flash: a write would erase and rewrite the firmware's
-// first page, a read would show flash as the configuration. Refused before avrdude is told to touch
-// a memory, even when told that the boot loader writes EEPROM.
-struct OptibootCase {
+// Boot loaders known by the versions they tell not to reach the EEPROM right, whichever
+// programmer of avrdude's reaches them: refused before avrdude is told to touch a memory, even
+// when told that the boot loader writes EEPROM. Optiboot 4.x takes every EEPROM page for flash: a
+// write would erase and rewrite the firmware's first page, a read would show flash as the
+// configuration. The Arduino Mega's boot loader reads EEPROM from twice the address asked for.
+struct RefusedBootLoaderCase {
     const char* name;
+    TBootLoader bootLoader;
+    std::string programmer;             // avrdude's name, as the user gives it
     std::vector<std::string> arguments; // before the connection
-    std::string refusal;                // what it cannot do
-    std::string nothing;
+    std::string refusal;                // what the tool says of the boot loader
 };
 
-class OptibootBoard : public Board, public testing::WithParamInterface<OptibootCase> {};
+constexpr auto kOptiboot =
+    "is Optiboot 4.4 (hardware version 3, firmware version 4.4), which cannot ";
+constexpr auto kMega = "is the Arduino Mega's boot loader (stk500boot) 2.10 (hardware version 15, "
+                       "firmware version 2.10), which cannot ";
+constexpr auto kMegaReason = " EEPROM: it reads EEPROM from twice the address asked for, so the "
+                             "backup, the check of a write and what it shows would be of other "
+                             "bytes. Nothing was ";
 
-TEST_P(OptibootBoard, IsRefusedAndKeepsItsFirmware) {
+class RefusedBootLoader : public Board,
+                          public testing::WithParamInterface<RefusedBootLoaderCase> {};
+
+TEST_P(RefusedBootLoader, KeepsTheBoardAsItWas) {
     ASSERT_EQ(Tool({"make", "--homing", "y", "-o", "mine.eep"}).exitCode, 0);
-    BoardProcess board(dir.Path(), ConfiguredEeprom(), TBootLoader::Optiboot);
-    const auto result = Tool(Joined(GetParam().arguments, Connection(board)));
+    std::vector<std::uint8_t> eeprom =
+        test::PatternEeprom(BoardProcess::EepromSize(GetParam().bootLoader));
+    const BoardProcess::Eeprom configured = ConfiguredEeprom();
+    std::copy_n(configured.begin(), 8, eeprom.begin());
+    BoardProcess board(dir.Path(), eeprom, GetParam().bootLoader);
+    const auto result = Tool(Joined(GetParam().arguments, Through(GetParam().programmer, board)));
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("vardel-eep: the boot loader on " + board.Port() +
-                              " is Optiboot 4.4 (hardware version 3, firmware version 4.4), "
-                              "which cannot " +
+    EXPECT_NE(result.err.find("vardel-eep: the boot loader on " + board.Port() + " " +
                               GetParam().refusal),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find(GetParam().nothing), std::string::npos) << result.err;
-    EXPECT_EQ(board.Stop(), ConfiguredEeprom());
+    EXPECT_EQ(board.StopWhole(), eeprom);
     EXPECT_TRUE(FilesIn(backups).empty()) << "a backup of what was never read";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OptibootBoard,
-                         testing::Values(OptibootCase{"WriteFromSettings",
-                                                      {"write", "--x-mode", "1/16"},
-                                                      "write EEPROM",
-                                                      "Nothing was written."},
-                                         OptibootCase{"WriteFromAFile",
-                                                      {"write", "mine.eep"},
-                                                      "write EEPROM",
-                                                      "Nothing was written."},
-                                         OptibootCase{"WriteSaidToWriteEeprom",
-                                                      {"write", "--boot-loader-writes-eeprom"},
-                                                      "write EEPROM",
-                                                      "Nothing was written."},
-                                         OptibootCase{
-                                             "Read", {"read"}, "read EEPROM", "Nothing was read."},
-                                         OptibootCase{"ReadSaidToReadEeprom",
-                                                      {"read", "--boot-loader-writes-eeprom"},
-                                                      "read EEPROM",
-                                                      "Nothing was read."}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedBootLoader,
+    testing::Values(
+        RefusedBootLoaderCase{"OptibootWriteFromSettings",
+                              TBootLoader::Optiboot,
+                              "arduino",
+                              {"write", "--x-mode", "1/16"},
+                              std::string(kOptiboot) + "write EEPROM: it takes EEPROM for flash, "
+                                                       "so it would write the configuration over "
+                                                       "the controller's firmware, and it sends "
+                                                       "flash for EEPROM. Nothing was written."},
+        RefusedBootLoaderCase{"OptibootWriteFromAFile",
+                              TBootLoader::Optiboot,
+                              "arduino",
+                              {"write", "mine.eep"},
+                              std::string(kOptiboot) + "write EEPROM"},
+        RefusedBootLoaderCase{"OptibootWriteSaidToWriteEeprom",
+                              TBootLoader::Optiboot,
+                              "arduino",
+                              {"write", "--boot-loader-writes-eeprom"},
+                              std::string(kOptiboot) + "write EEPROM"},
+        RefusedBootLoaderCase{"OptibootRead",
+                              TBootLoader::Optiboot,
+                              "arduino",
+                              {"read"},
+                              std::string(kOptiboot) + "read EEPROM: it takes EEPROM for flash, "
+                                                       "so it would write the configuration over "
+                                                       "the controller's firmware, and it sends "
+                                                       "flash for EEPROM. Nothing was read."},
+        RefusedBootLoaderCase{"OptibootReadSaidToReadEeprom",
+                              TBootLoader::Optiboot,
+                              "arduino",
+                              {"read", "--boot-loader-writes-eeprom"},
+                              std::string(kOptiboot) + "read EEPROM"},
+        RefusedBootLoaderCase{"MegaWriteThroughWiring",
+                              TBootLoader::Mega2560,
+                              "wiring",
+                              {"write", "mine.eep"},
+                              std::string(kMega) + "write" + kMegaReason + "written."},
+        // avrdude's STK500v2 programmer reaches the same boot loader, at the same baud rate.
+        RefusedBootLoaderCase{"MegaWriteThroughStk500v2",
+                              TBootLoader::Mega2560,
+                              "stk500v2",
+                              {"write", "mine.eep"},
+                              std::string(kMega) + "write" + kMegaReason + "written."},
+        RefusedBootLoaderCase{"MegaWriteSaidToWriteEeprom",
+                              TBootLoader::Mega2560,
+                              "wiring",
+                              {"write", "--boot-loader-writes-eeprom"},
+                              std::string(kMega) + "write" + kMegaReason + "written."},
+        RefusedBootLoaderCase{"MegaReadThroughWiring",
+                              TBootLoader::Mega2560,
+                              "wiring",
+                              {"read"},
+                              std::string(kMega) + "read" + kMegaReason + "read."},
+        RefusedBootLoaderCase{"MegaReadThroughStk500v2",
+                              TBootLoader::Mega2560,
+                              "stk500v2",
+                              {"read"},
+                              std::string(kMega) + "read" + kMegaReason + "read."}),
+    test::CaseName());
 
 TEST_F(Board, ErasedEepromHoldsNoConfiguration) {
     BoardProcess::Eeprom erased{};

@@ -13,7 +13,12 @@ std::vector<std::string> Connection(const std::string& port, const std::string& 
 }
 
 std::vector<std::string> Connection(const BoardProcess& board) {
-    return Connection(board.Port(), "m328p", board.Baud());
+    return Through(board.Programmer(), board);
+}
+
+std::vector<std::string> Through(const std::string& programmer, const BoardProcess& board) {
+    return {"--programmer", programmer,   "--port", board.Port(),
+            "--part",       board.Part(), "--baud", board.Baud()};
 }
 
 ProgramResult Tool(const std::vector<std::string>& arguments,

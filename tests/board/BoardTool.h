@@ -26,7 +26,10 @@ inline constexpr auto kInitialShown = "driver:      \"bipolar    [L298]\" (code 
 
 std::vector<std::string> Connection(const std::string& port, const std::string& part = "m328p",
                                     const std::string& baud = "57600");
+// The options that reach the board's boot loader: through avrdude's programmer for it, or
+// through `programmer`.
 std::vector<std::string> Connection(const BoardProcess& board);
+std::vector<std::string> Through(const std::string& programmer, const BoardProcess& board);
 
 // Runs vardel-eep with `arguments`, after the words of `before` (a program that runs it).
 ProgramResult Tool(const std::vector<std::string>& arguments,

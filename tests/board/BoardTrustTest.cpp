@@ -19,11 +19,6 @@ using test::BoardProcess;
 using TBootLoader = BoardProcess::TBootLoader;
 using namespace test::board;
 
-std::vector<std::string> Through(const std::string& programmer, const BoardProcess& board) {
-    return {"--programmer", programmer, "--port", board.Port(),
-            "--part",       "m328p",    "--baud", board.Baud()};
-}
-
 // avrdude takes a programmer's name in any case, and from the user's own ~/.avrduderc too: each
 // reaches Optiboot as "arduino" does, and is refused before any memory is touched.
 class ProgrammerName : public Board, public testing::WithParamInterface<const char*> {};
@@ -135,6 +130,28 @@ INSTANTIATE_TEST_SUITE_P(After, KilledWrite,
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
+
+// A backup so slow to save (its file's fsync held back by strace) that ATmegaBOOT, left idle
+// meanwhile, hands over to the firmware: the write finds no boot loader to take it, and says so.
+TEST_F(Board, ABootLoaderThatLeftWhileTheBackupWasSavedGetsNothing) {
+    if (std::string(VARDEL_STRACE).empty()) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    BoardProcess board(dir.Path(), test::PatternEeprom());
+    // Only the first fsync, the backup's: the image file's comes after it. Well past the half
+    // second ATmegaBOOT waits, on a simulation that may fall behind real time.
+    const auto written = Tool(Joined({"write"}, Connection(board)),
+                              {VARDEL_STRACE, "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                               "inject=fsync:delay_exit=2500000:when=1"});
+    EXPECT_EQ(written.exitCode, 1);
+    EXPECT_NE(written.err.find("the board on " + board.Port() +
+                               " did not answer the write: its boot loader had left"),
+              std::string::npos)
+        << written.err;
+    EXPECT_NE(written.err.find("Nothing was written"), std::string::npos) << written.err;
+    EXPECT_EQ(HexBytes(BackupNamed(written.err)), Bytes(test::PatternEeprom()));
+    EXPECT_EQ(board.Stop(), test::PatternEeprom());
+}
 
 // Ctrl-C before the write has begun ends avrdude, and nothing is written.
 TEST_F(Board, ACtrlCBeforeTheWriteWritesNothing) {
