@@ -91,7 +91,7 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     TMakeOptions makeOptions;
     CLI::App* make = app.add_subcommand(
         "make", "Make a configuration file, as the window's \"create EE config file\" does.");
-    AddSettingOptions(*make, makeOptions);
+    AddSettingOptions(*make, makeOptions.Settings);
     make->add_option("-o,--output", makeOptions.Output,
                      "the file to write; \"-\" writes to standard output")
         ->type_name("FILE")
@@ -110,7 +110,7 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
         "write", "Write a configuration into the board's EEPROM (addresses 0 to 7, nothing else), "
                  "from a file or from settings, verify it and show what the board now holds.");
     write->add_option("FILE", file, "Intel HEX file to write; \"-\" reads standard input");
-    const std::vector<CLI::Option*> settings = AddSettingOptions(*write, writeSettings);
+    const std::vector<CLI::Option*> settings = AddSettingOptions(*write, writeSettings.Settings);
     AddBoardOptions(*write, board);
     write
         ->add_option("--backup", board.Backup,
@@ -170,9 +170,9 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
             if (!file.empty() && settingsGiven) {
                 throw EUsageError("give a file or settings, not both");
             }
-            const TConfigImage image = !file.empty()
-                                           ? ReadImageFile(file, in)
-                                           : ReadConfigImage(MakeConfigFile(writeSettings, err));
+            const TConfigImage image =
+                !file.empty() ? ReadImageFile(file, in)
+                              : ReadConfigImage(MakeConfigFile(writeSettings.Settings, err));
             RunWriteCommand(board, image, out, messages);
         } else if (restore->parsed()) {
             RunRestoreCommand(board, file, whole, out, messages);
