@@ -39,7 +39,8 @@ std::tm LocalNow() {
 } // namespace
 
 TBoardBackup TBoardBackup::Create(const std::optional<std::string>& named, std::string_view part,
-                                  std::string_view port, const std::string& howToName) {
+                                  std::string_view port, const std::string& howToName,
+                                  const TBackupTag& tag) {
     if (named) {
         const fs::path path = PathFromUtf8(*named);
         const TNewFile made = CreateNewFile(path);
@@ -63,7 +64,7 @@ TBoardBackup TBoardBackup::Create(const std::optional<std::string>& named, std::
     }
     const std::tm now = LocalNow();
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
-        const fs::path path = *folder / PathFromUtf8(BackupFileName(now, part, port, attempt));
+        const fs::path path = *folder / PathFromUtf8(BackupFileName(now, part, port, attempt, tag));
         const TNewFile made = CreateNewFile(path);
         if (made.End == TNewFile::TEnd::Created) {
             return TBoardBackup(path);

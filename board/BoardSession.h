@@ -2,6 +2,7 @@
 
 #include "AvrdudeOutput.h"
 #include "AvrdudeResolution.h"
+#include "BoardError.h"
 #include "BootLoader.h"
 #include "ProgrammerAnswer.h"
 #include "ReadBack.h"
@@ -142,6 +143,7 @@ private:
     [[nodiscard]] std::string FailureAfterTheWrite(const std::string& failure) const;
     [[nodiscard]] std::string Failure(std::optional<int> exitCode) const;
     [[nodiscard]] std::string InPhase(const std::string& failure) const;
+    [[nodiscard]] TFailureFacts FailureFacts() const;
 
     TResolvedConnection connection_;
     TBoardTask task_;
@@ -163,6 +165,7 @@ private:
     bool stopAsked_ = false;
     bool overdue_ = false;
     bool refusedAsUnknown_ = false;
+    bool refused_ = false;
     std::vector<std::string> holders_;
 };
 
