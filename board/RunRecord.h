@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ConfigImage.h"
+#include "platform/PortPresence.h"
 
 #include <cstdint>
 #include <ctime>
@@ -21,14 +22,6 @@ enum class TBoardResult {
 
 // The word the log and the lines use: "written", "refused", "failed", "stopped".
 std::string_view ResultName(TBoardResult result);
-
-// The USB device behind a port, as far as the system names it.
-struct TUsbIdentity {
-    std::string Vendor;  // "0403"
-    std::string Product; // "6001"
-    std::string Serial;  // "A1B2C3"; empty when it has none
-    bool operator==(const TUsbIdentity&) const = default;
-};
 
 // What the run's log keeps of one board's attempt.
 struct TRunRecord {
