@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
                       " (" + why + "), so nothing was written to the board; " + howToName);
 }
 
-
 } // namespace
 
 TBoardBackup TBoardBackup::Create(const std::optional<std::string>& named, std::string_view part,

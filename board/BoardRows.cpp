@@ -70,9 +70,8 @@ std::vector<std::string> Columns(const TLine& header) {
     std::set<std::string> seen;
     for (std::size_t i = 0; i < header.Fields.size(); ++i) {
         const std::string& name = header.Fields[i];
-        const std::string where =
-            "the header (line " + std::to_string(header.Number) + "), column " +
-            std::to_string(i + 1);
+        const std::string where = "the header (line " + std::to_string(header.Number) +
+                                  "), column " + std::to_string(i + 1);
         if (!TSettingTexts::IndexOf("--" + name) || name.starts_with("-")) {
             throw EBoardRowsError(where + ": \"" + name +
                                   "\" is no setting of vardel-eep make (the names are make's "
@@ -147,8 +146,7 @@ std::vector<TBoardRow> ReadBoardRows(std::string_view table, const TSettingTexts
         }
         if (const auto refusal = Refusal(texts)) {
             const auto column = FaultyColumn(settings, options, line.Fields);
-            throw EBoardRowsError(where +
-                                  (column ? ", column " + options[*column].substr(2) : "") +
+            throw EBoardRowsError(where + (column ? ", column " + options[*column].substr(2) : "") +
                                   ": " + *refusal);
         }
         const TClampNotice notice = [&](const TClampedEntry& entry) {

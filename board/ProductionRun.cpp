@@ -135,8 +135,7 @@ int TProductionRun::ExitCode() const {
     case TRunEnd::Done:
         return 0;
     case TRunEnd::Stopped:
-        return view_.Recent.empty() || view_.Recent.front().Result == TBoardResult::Written ? 0
-                                                                                           : 1;
+        return view_.Recent.empty() || view_.Recent.front().Result == TBoardResult::Written ? 0 : 1;
     case TRunEnd::Failed:
     case TRunEnd::LogFailed:
         break;
@@ -145,9 +144,11 @@ int TProductionRun::ExitCode() const {
 }
 
 std::string TProductionRun::Summary() const {
-    const auto boards = [](int n) { return std::to_string(n) + (n == 1 ? " board" : " boards"); };
-    std::string summary = boards(view_.Written) + " written, " + std::to_string(view_.Failed) +
-                          " failed";
+    const auto boards = [](int n) {
+        return std::to_string(n) + (n == 1 ? " board" : " boards");
+    };
+    std::string summary =
+        boards(view_.Written) + " written, " + std::to_string(view_.Failed) + " failed";
     if (stopped_ > 0) {
         summary += ", " + std::to_string(stopped_) + " stopped";
     }

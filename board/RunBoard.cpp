@@ -64,7 +64,7 @@ TRunRecord WriteRunBoard(const TRunBoardSetup& setup, int sequence, const TConfi
         record.Backup = keeping.Backup();
     } catch (const EBoardFailure& failure) {
         const TFailureFacts& facts = failure.Facts();
-        record.Result = stopAsked()       ? TBoardResult::Stopped
+        record.Result = stopAsked()     ? TBoardResult::Stopped
                         : facts.Refused ? TBoardResult::Refused
                                         : TBoardResult::Failed;
         record.Message = failure.Message();
@@ -77,7 +77,8 @@ TRunRecord WriteRunBoard(const TRunBoardSetup& setup, int sequence, const TConfi
         record.Result = stopAsked() ? TBoardResult::Stopped : TBoardResult::Failed;
         record.Message = error.Message();
     }
-    record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    record.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return record;
 }
 

@@ -62,7 +62,8 @@ std::filesystem::path RunLogPath(const std::optional<std::string>& named, const 
                           " (" + ec.message() + "); name another with --log");
     }
     std::array<char, 32> stamp{};
-    const std::size_t length = std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d_%H-%M-%S", &start);
+    const std::size_t length =
+        std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d_%H-%M-%S", &start);
     return *folder / (std::string(stamp.data(), length) + ".jsonl");
 }
 

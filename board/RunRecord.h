@@ -31,12 +31,12 @@ struct TRunRecord {
     std::optional<TUsbIdentity> Usb;
     std::string Programmer; // avrdude's ids
     std::string Part;
-    std::string BootLoader;            // the programmer's answer in words; empty: none
+    std::string BootLoader;             // the programmer's answer in words; empty: none
     std::optional<TConfigImage> Before; // addresses 0 to 7 before, once read
     TConfigImage Image{};               // what was to be written
     TBoardResult Result = TBoardResult::Failed;
-    std::string Message; // the failure's; empty for a board written
-    std::string Backup;  // its path; empty when none was kept
+    std::string Message;                      // the failure's; empty for a board written
+    std::string Backup;                       // its path; empty when none was kept
     std::optional<std::uint32_t> EepromCrc32; // of the whole EEPROM as read back
     double Seconds = 0;
     bool operator==(const TRunRecord&) const = default;

@@ -18,8 +18,8 @@ namespace {
 } // namespace
 
 void AppendSynced(const std::filesystem::path& path, std::string_view text) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Fail(path, GetLastError());
     }
@@ -27,8 +27,8 @@ void AppendSynced(const std::filesystem::path& path, std::string_view text) {
     const BOOL wrote =
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     if (wrote == FALSE || written != text.size() || FlushFileBuffers(file) == FALSE) {
-        const DWORD error = wrote == FALSE || written == text.size() ? GetLastError()
-                                                                     : ERROR_WRITE_FAULT;
+        const DWORD error =
+            wrote == FALSE || written == text.size() ? GetLastError() : ERROR_WRITE_FAULT;
         CloseHandle(file);
         Fail(path, error);
     }
