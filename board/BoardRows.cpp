@@ -64,21 +64,26 @@ std::vector<TLine> Lines(std::string_view table) {
     return lines;
 }
 
+// A fault of the header's column `index`, in words.
+std::string HeaderFault(const TLine& header, std::size_t index, const std::string& what) {
+    return "the header (line " + std::to_string(header.Number) + "), column " +
+           std::to_string(index + 1) + ": \"" + header.Fields[index] + "\" " + what;
+}
+
 // The options the header names, "--" put before each; throws for a name that is no setting's.
 std::vector<std::string> Columns(const TLine& header) {
     std::vector<std::string> options;
     std::set<std::string> seen;
     for (std::size_t i = 0; i < header.Fields.size(); ++i) {
         const std::string& name = header.Fields[i];
-        const std::string where = "the header (line " + std::to_string(header.Number) +
-                                  "), column " + std::to_string(i + 1);
         if (!TSettingTexts::IndexOf("--" + name) || name.starts_with("-")) {
-            throw EBoardRowsError(where + ": \"" + name +
-                                  "\" is no setting of vardel-eep make (the names are make's "
-                                  "options without \"--\": x-revolutions, y-acceleration, ...)");
+            throw EBoardRowsError(
+                HeaderFault(header, i,
+                            "is no setting of vardel-eep make (the names are make's options "
+                            "without \"--\": x-revolutions, y-acceleration, ...)"));
         }
         if (!seen.insert(name).second) {
-            throw EBoardRowsError(where + ": \"" + name + "\" is named twice");
+            throw EBoardRowsError(HeaderFault(header, i, "is named twice"));
         }
         options.push_back("--" + name);
     }

@@ -249,9 +249,11 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
         throw fail(InPhase(Failure(std::nullopt)), left);
     }
     if (end.Kind == TAvrdudeEnd::TKind::Ended || endReason_) {
-        throw EBoardFailure(endReason_.value_or("avrdude was ended; " + NothingWritten()), left,
-                            backupPath_, refusedAsUnknown_ ? std::optional(answer_) : std::nullopt)
-            .WithFacts(FailureFacts());
+        EBoardFailure failure(endReason_.value_or("avrdude was ended; " + NothingWritten()), left,
+                              backupPath_,
+                              refusedAsUnknown_ ? std::optional(answer_) : std::nullopt);
+        failure.WithFacts(FailureFacts());
+        throw failure; // NOLINT(misc-throw-by-value-catch-by-reference): a local of its own type
     }
     if (end.Kind == TAvrdudeEnd::TKind::Crashed) {
         const std::string crash = "avrdude crashed (" + end.Text + ")";

@@ -37,7 +37,8 @@ std::string RunLogLine(const TRunRecord& record) {
     line["backup"] = record.Backup;
     if (record.EepromCrc32) {
         std::array<char, 16> crc{};
-        std::snprintf(crc.data(), crc.size(), "%08x", static_cast<unsigned>(*record.EepromCrc32));
+        (void)std::snprintf(crc.data(), crc.size(), "%08x",
+                            static_cast<unsigned>(*record.EepromCrc32));
         line["eeprom_crc32"] = crc.data();
     } else {
         line["eeprom_crc32"] = nullptr;

@@ -47,18 +47,19 @@ std::string BoardLine(const TRunRecord& record) {
         return board + " " + std::string(ResultName(record.Result)) + ": " + record.Message;
     }
     std::array<char, 32> seconds{};
-    std::snprintf(seconds.data(), seconds.size(), "%.1f", record.Seconds);
+    (void)std::snprintf(seconds.data(), seconds.size(), "%.1f", record.Seconds);
     return board + ": written " + ConfigImageBytes(record.Image) + " in " + seconds.data() +
            " s, backup " + record.Backup;
 }
 
 std::string IsoTimeText(const std::tm& local, const std::tm& utc) {
     const long offset = (SecondsOf(local) - SecondsOf(utc)) / 60;
-    const int minutes = static_cast<int>(std::labs(offset) % (24 * 60));
+    const int minutes = static_cast<int>(std::labs(offset) % (24L * 60));
     std::array<char, 96> text{};
-    std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    (void)std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                        local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', minutes / 60,
+                        minutes % 60);
     return text.data();
 }
 

@@ -56,7 +56,7 @@ protected:
         const fs::path pidFile = dir.Path() / "pid";
         // The shell passes its own process on to vardel-eep, so its pid is the tool's.
         std::vector<std::string> argv{"/bin/sh", "-c",
-                                      "echo $$ >'" + pidFile.string() + "'; exec \"$0\" \"$@\"",
+                                      "echo $$ >'" + pidFile.string() + R"('; exec "$0" "$@")",
                                       VARDEL_EEP, "batch"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         for (const std::string& word :
