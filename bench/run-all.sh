@@ -23,6 +23,8 @@ bench/save-profile.sh build-bench
 echo "== a write with verify and read-back on the simulated board, against avrdude alone"
 VARDEL_BUILD_DIR=build-bench-tests scripts/build.sh >/dev/null
 bench/board-write.sh build-bench-tests
+echo "== a production run of 10 boards in a row on the simulated board, against an avrdude loop"
+bench/board-batch.sh build-bench-tests
 echo "== Windows edition: start-up to first frame under Wine (interleaved), sizes and imports"
 scripts/build-windows.sh -DCMAKE_BUILD_TYPE=Release -DVARDEL_BUILD_BENCHMARKS=ON
 bench/startup-windows.sh build-bench build-windows "${1:-31}"

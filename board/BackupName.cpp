@@ -1,5 +1,6 @@
 #include "BackupName.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <iomanip>
@@ -37,16 +38,46 @@ std::string PortPart(std::string_view port) {
 constexpr std::string_view kExtension = ".eep";
 constexpr std::string_view kStampFormat = "%Y-%m-%d_%H-%M-%S";
 constexpr std::size_t kStampLength = 19; // "2026-12-25_10-15-03"
+constexpr std::string_view kBoardWord = "board";
+
+// A run's tag in a name, after the port: "board3" and the serial number, either one or both.
+std::optional<TBackupTag> ReadTag(std::string_view text) {
+    TBackupTag tag;
+    if (text.empty()) {
+        return tag;
+    }
+    const std::string_view first = text.substr(0, text.find('_'));
+    if (first.starts_with(kBoardWord)) {
+        const std::string_view digits = first.substr(kBoardWord.size());
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), tag.Sequence);
+        if (error != std::errc() || end != digits.data() + digits.size() || tag.Sequence < 1) {
+            return std::nullopt;
+        }
+        text.remove_prefix(std::min(text.size(), first.size() + 1));
+    }
+    if (text.find('_') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    tag.Serial = std::string(text);
+    return tag;
+}
 
 } // namespace
 
 std::string BackupFileName(const std::tm& time, std::string_view part, std::string_view port,
-                           int attempt) {
+                           int attempt, const TBackupTag& tag) {
     std::array<char, 32> stamp{};
     const std::size_t length =
         std::strftime(stamp.data(), stamp.size(), kStampFormat.data(), &time);
     std::string name =
         std::string(stamp.data(), length) + "_" + NamePart(part, "part") + "_" + PortPart(port);
+    if (tag.Sequence > 0) {
+        name += "_" + std::string(kBoardWord) + std::to_string(tag.Sequence);
+    }
+    if (!tag.Serial.empty()) {
+        name += "_" + NamePart(tag.Serial, "serial");
+    }
     if (attempt > 1) {
         name += "-" + std::to_string(attempt);
     }
@@ -83,7 +114,14 @@ std::optional<TBackupName> ReadBackupName(std::string_view fileName) {
             port = port.substr(0, dash);
         }
     }
-    name.Port = std::string(port);
+    const auto tagAt = port.find('_');
+    const auto tag =
+        ReadTag(tagAt == std::string_view::npos ? std::string_view{} : port.substr(tagAt + 1));
+    if (!tag) {
+        return std::nullopt;
+    }
+    name.Tag = *tag;
+    name.Port = std::string(port.substr(0, tagAt));
     return name;
 }
 

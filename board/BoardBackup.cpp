@@ -3,6 +3,7 @@
 #include "BackupName.h"
 #include "BoardError.h"
 #include "config/HexReader.h"
+#include "platform/ClockTime.h"
 #include "platform/Exceptions.h"
 #include "platform/FileReplace.h"
 #include "platform/PathText.h"
@@ -25,21 +26,11 @@ namespace fs = std::filesystem;
                       " (" + why + "), so nothing was written to the board; " + howToName);
 }
 
-std::tm LocalNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
-
 } // namespace
 
 TBoardBackup TBoardBackup::Create(const std::optional<std::string>& named, std::string_view part,
-                                  std::string_view port, const std::string& howToName) {
+                                  std::string_view port, const std::string& howToName,
+                                  const TBackupTag& tag) {
     if (named) {
         const fs::path path = PathFromUtf8(*named);
         const TNewFile made = CreateNewFile(path);
@@ -61,9 +52,9 @@ TBoardBackup TBoardBackup::Create(const std::optional<std::string>& named, std::
     if (ec) {
         CannotMake(*folder, ec.message(), howToName);
     }
-    const std::tm now = LocalNow();
+    const std::tm now = LocalTimeOf(TimeNow());
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
-        const fs::path path = *folder / PathFromUtf8(BackupFileName(now, part, port, attempt));
+        const fs::path path = *folder / PathFromUtf8(BackupFileName(now, part, port, attempt, tag));
         const TNewFile made = CreateNewFile(path);
         if (made.End == TNewFile::TEnd::Created) {
             return TBoardBackup(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupList.h"
+#include "BackupName.h"
 
 #include <filesystem>
 #include <optional>
@@ -17,10 +18,11 @@ namespace vardel {
 class TBoardBackup {
 public:
     // Makes the file: `named` if given (--backup), else a new one in the user's backup folder,
-    // named by the time, the part and the port. Throws EBoardError, saying how to name another
-    // (`howToName`), when it cannot be made.
+    // named by the time, the part, the port and a run's tag. Throws EBoardError, saying how to
+    // name another (`howToName`), when it cannot be made.
     static TBoardBackup Create(const std::optional<std::string>& named, std::string_view part,
-                               std::string_view port, const std::string& howToName);
+                               std::string_view port, const std::string& howToName,
+                               const TBackupTag& tag = {});
 
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
 

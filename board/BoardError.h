@@ -3,9 +3,11 @@
 #include "ProgrammerAnswer.h"
 #include "platform/Exceptions.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vardel {
 
@@ -19,6 +21,14 @@ public:
 enum class TBoardLeft {
     Untouched,   // nothing was written
     MayHoldPart, // the write had begun: what it held before is in the backup
+};
+
+// What a failed session had learnt of the board by then: whether it refused the boot loader that
+// answered, that answer once the programmer had answered, and the whole EEPROM once it was read.
+struct TFailureFacts {
+    bool Refused = false;
+    std::optional<TProgrammerAnswer> Answer;
+    std::vector<std::uint8_t> Before;
 };
 
 // A session with the board that failed: its message, what the board holds now, where its backup
@@ -37,11 +47,17 @@ public:
     [[nodiscard]] const std::optional<TProgrammerAnswer>& UnknownAnswer() const {
         return unknownAnswer_;
     }
+    [[nodiscard]] const TFailureFacts& Facts() const { return facts_; }
+    EBoardFailure& WithFacts(TFailureFacts facts) {
+        facts_ = std::move(facts);
+        return *this;
+    }
 
 private:
     TBoardLeft left_;
     std::string backup_;
     std::optional<TProgrammerAnswer> unknownAnswer_;
+    TFailureFacts facts_;
 };
 
 // A programmer, port, part or baud rate that cannot be handed to avrdude.

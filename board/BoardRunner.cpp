@@ -140,14 +140,14 @@ TResolvedConnection ResolveConnection(const fs::path& avrdude, const TBoardConne
 
 TBoardOutcome RunBoardTask(const TBoardConnection& connection, const TBoardTask& task,
                            const TBoardTrust& trust, const TBoardRunSettings& settings,
-                           TBoardRunWatch& watch) {
+                           TBoardRunWatch& watch, const TBackupTag& tag) {
     CheckConnection(connection);
     const fs::path avrdude = FindAvrdude(settings.Avrdude, trust.FrontEnd);
     TBoardSession session(ResolveConnection(avrdude, connection), task, trust);
     std::optional<TBoardBackup> backup;
     if (session.Writes()) {
         backup.emplace(TBoardBackup::Create(settings.Backup, session.Connection().Part.Id,
-                                            connection.Port, HowToNameBackup(trust.FrontEnd)));
+                                            connection.Port, HowToNameBackup(trust.FrontEnd), tag));
     }
     const TImageFile image;
     std::optional<EBoardError> failed;

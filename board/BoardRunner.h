@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupName.h"
 #include "BoardSession.h"
 
 #include <filesystem>
@@ -52,11 +53,12 @@ TResolvedConnection ResolveConnection(const std::filesystem::path& avrdude,
 
 // Does the task on the board in one avrdude session (TBoardSession) and returns what it did.
 // Before a write, the backup's file is made (a backup that cannot be made stops it before anything
-// runs); the image file avrdude writes from lives in a folder of its own, removed at the end.
+// runs), its name with `tag` for a production run's board; the image file avrdude writes from lives
+// in a folder of its own, removed at the end.
 // Throws EBoardSettingError for a connection avrdude cannot take, EBoardError for every other
 // failure, a stop among them.
 TBoardOutcome RunBoardTask(const TBoardConnection& connection, const TBoardTask& task,
                            const TBoardTrust& trust, const TBoardRunSettings& settings,
-                           TBoardRunWatch& watch);
+                           TBoardRunWatch& watch, const TBackupTag& tag = {});
 
 } // namespace vardel

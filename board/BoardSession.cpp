@@ -187,6 +187,7 @@ std::optional<TSessionStep> TBoardSession::AtPrompt(std::size_t prompt) {
         if (AsksWhoAnswers(connection_.Programmer)) {
             if (auto refusal = BootLoaderRefusal(answer_, connection_, Access(), trust_)) {
                 refusedAsUnknown_ = refusal->Vouchable;
+                refused_ = true;
                 EndWith(std::move(refusal->Message));
                 return std::exchange(pending_, std::nullopt);
             }
@@ -241,6 +242,11 @@ void TBoardSession::BackupKept(std::string path, milliseconds took) {
         TSessionStep{TSessionStep::TKind::FillImage, IntelHexText({task_.Bytes.data(), written})};
 }
 
+TFailureFacts TBoardSession::FailureFacts() const {
+    // The first prompt is where the answer is read.
+    return {refused_, promptsHandled_ > 0 ? std::optional(answer_) : std::nullopt, before_};
+}
+
 void TBoardSession::Stop() {
     stopAsked_ = true;
     if (!imageFilled_ && stage_ != TSessionStage::SavingBackup) {
@@ -252,7 +258,7 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
     stage_ = TSessionStage::Done;
     const TBoardLeft left = imageFilled_ ? TBoardLeft::MayHoldPart : TBoardLeft::Untouched;
     const auto fail = [this](const std::string& message, TBoardLeft boardLeft) {
-        return EBoardFailure(message, boardLeft, backupPath_);
+        return EBoardFailure(message, boardLeft, backupPath_).WithFacts(FailureFacts());
     };
     if (overdue_ && BootLoaderLeftDuringTheBackup()) {
         throw fail(BootLoaderLeftText(), TBoardLeft::Untouched);
@@ -261,8 +267,11 @@ TBoardOutcome TBoardSession::Ended(const TAvrdudeEnd& end) {
         throw fail(InPhase(Failure(std::nullopt)), left);
     }
     if (end.Kind == TAvrdudeEnd::TKind::Ended || endReason_) {
-        throw EBoardFailure(endReason_.value_or("avrdude was ended; " + NothingWritten()), left,
-                            backupPath_, refusedAsUnknown_ ? std::optional(answer_) : std::nullopt);
+        EBoardFailure failure(endReason_.value_or("avrdude was ended; " + NothingWritten()), left,
+                              backupPath_,
+                              refusedAsUnknown_ ? std::optional(answer_) : std::nullopt);
+        failure.WithFacts(FailureFacts());
+        throw failure; // NOLINT(misc-throw-by-value-catch-by-reference): a local of its own type
     }
     if (end.Kind == TAvrdudeEnd::TKind::Crashed) {
         const std::string crash = "avrdude crashed (" + end.Text + ")";

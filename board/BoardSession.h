@@ -2,6 +2,7 @@
 
 #include "AvrdudeOutput.h"
 #include "AvrdudeResolution.h"
+#include "BoardError.h"
 #include "BootLoader.h"
 #include "ProgrammerAnswer.h"
 #include "ReadBack.h"
@@ -144,6 +145,7 @@ private:
     [[nodiscard]] std::string InPhase(const std::string& failure) const;
     [[nodiscard]] bool BootLoaderLeftDuringTheBackup() const;
     [[nodiscard]] std::string BootLoaderLeftText() const;
+    [[nodiscard]] TFailureFacts FailureFacts() const;
 
     TResolvedConnection connection_;
     TBoardTask task_;
@@ -165,6 +167,7 @@ private:
     bool stopAsked_ = false;
     bool overdue_ = false;
     bool refusedAsUnknown_ = false;
+    bool refused_ = false;
     std::vector<std::string> holders_;
 };
 

@@ -22,7 +22,7 @@ namespace {
 // The session told on the tool's standard error: avrdude's progress on a terminal (unless -q),
 // once the board has answered and the tool goes on (what -v says of the programmer stays
 // unshown), a note while the board has not answered, and where the backup is.
-class TMessagesWatch : public TBoardRunWatch {
+class TMessagesWatch final : public TBoardRunWatch {
 public:
     TMessagesWatch(const TBoardOptions& options, const TMessages& messages)
         : options_(options)
@@ -60,6 +60,15 @@ private:
     const TMessages& messages_;
     bool shown_ = false;
 };
+
+} // namespace
+
+std::unique_ptr<TBoardRunWatch> MessagesWatch(const TBoardOptions& options,
+                                              const TMessages& messages) {
+    return std::make_unique<TMessagesWatch>(options, messages);
+}
+
+namespace {
 
 TBoardOutcome RunTask(const TBoardOptions& options, const TBoardTask& task,
                       const TMessages& messages) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "board/BoardConnection.h"
+#include "board/BoardRunner.h"
 #include "config/ConfigImage.h"
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +26,11 @@ struct TMessages {
     std::ostream& Err;
     bool Terminal = false;
 };
+
+// A session told on the tool's standard error, as write, read and restore tell it: avrdude's
+// progress on a terminal (unless -q), a note while the board has not answered, the backup's path.
+std::unique_ptr<TBoardRunWatch> MessagesWatch(const TBoardOptions& options,
+                                              const TMessages& messages);
 
 // Writes the image into EEPROM addresses 0 to 7 of the board, verifies it, reads it back and prints
 // what the board now holds, as `show` prints a file. What the EEPROM held before is kept in a

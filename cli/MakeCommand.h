@@ -1,25 +1,16 @@
 #pragma once
 
+#include "config/SettingTexts.h"
+
 #include <ostream>
 #include <string>
 
 namespace vardel::cli {
 
-// The entries of one axis as given on the command line; the defaults are the window's.
-struct TAxisOptions {
-    std::string FullStep = "1.8";
-    std::string StepMode = "half step";
-    std::string Revolutions = "0";
-    std::string Angle = "360";
-    std::string Acceleration = "100";
-};
-
+// The window's settings as given on the command line (the window's initial ones for those not
+// given), and where `make` saves the file.
 struct TMakeOptions {
-    std::string Driver = "bipolar    [L298]";
-    std::string Homing = "simultaneous";
-    std::string Resolution = "16 bit";
-    TAxisOptions X;
-    TAxisOptions Y;
+    TSettingTexts Settings;
     std::string Output = "config.eep"; // "-" writes to `out`
 };
 
@@ -29,6 +20,10 @@ struct TMakeOptions {
 void RunMakeCommand(const TMakeOptions& options, std::ostream& out, std::ostream& warnings);
 
 // The same command up to the save: the file's text, for a tool that sends it elsewhere.
-std::string MakeConfigFile(const TMakeOptions& options, std::ostream& warnings);
+std::string MakeConfigFile(const TSettingTexts& settings, std::ostream& warnings);
+
+// A clamped entry as a warning line: "vardel-eep: warning: X-Axis: the angle 400 is above its
+// limit 360; 360 is used".
+std::string ClampWarning(const TClampedEntry& clamped);
 
 } // namespace vardel::cli

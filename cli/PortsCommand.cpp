@@ -7,7 +7,8 @@
 namespace vardel::cli {
 
 void ShowSerialPorts(const std::vector<TSerialPort>& ports, TPortsFormat format, std::ostream& out,
-                     std::ostream& notes) {
+                     std::ostream& notes,
+                     const std::function<std::string(const std::string&)>& linkOf) {
     if (ports.empty()) {
         std::string advice = NoSerialPortAdvice();
         // A sentence of its own elsewhere, it follows the tool's name here.
@@ -18,13 +19,18 @@ void ShowSerialPorts(const std::vector<TSerialPort>& ports, TPortsFormat format,
     if (format == TPortsFormat::Json) {
         nlohmann::ordered_json json = nlohmann::ordered_json::array();
         for (const TSerialPort& port : ports) {
-            json.push_back({{"name", port.Name}, {"description", port.Description}});
+            json.push_back({{"name", port.Name},
+                            {"description", port.Description},
+                            {"link", linkOf(port.Name)}});
         }
         out << json.dump() << '\n';
         return;
     }
     for (const TSerialPort& port : ports) {
-        out << port.Name << (port.Description.empty() ? "" : "\t" + port.Description) << '\n';
+        const std::string link = linkOf(port.Name);
+        out << port.Name
+            << (port.Description.empty() && link.empty() ? "" : "\t" + port.Description)
+            << (link.empty() ? "" : "\t" + link) << '\n';
     }
 }
 

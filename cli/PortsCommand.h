@@ -2,7 +2,9 @@
 
 #include "platform/SerialPorts.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace vardel::cli {
@@ -10,10 +12,12 @@ namespace vardel::cli {
 enum class TPortsFormat { Text, Json };
 
 // Prints the serial ports: as text one a line, the name and, where there is one, a tab and the
-// description; as JSON one array of {"name", "description"} objects (an empty description where
-// none is known). With no port the text is empty and the JSON an empty array, and `notes` says
-// what to check.
-void ShowSerialPorts(const std::vector<TSerialPort>& ports, TPortsFormat format, std::ostream& out,
-                     std::ostream& notes);
+// description, and where the port has a fixed place (`linkOf`: SerialPortPathLink) a tab and its
+// link; as JSON one array of {"name", "description", "link"} objects (empty where none is known).
+// With no port the text is empty and the JSON an empty array, and `notes` says what to check.
+void ShowSerialPorts(
+    const std::vector<TSerialPort>& ports, TPortsFormat format, std::ostream& out,
+    std::ostream& notes,
+    const std::function<std::string(const std::string&)>& linkOf = SerialPortPathLink);
 
 } // namespace vardel::cli

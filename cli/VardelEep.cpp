@@ -1,5 +1,6 @@
 #include "VardelEep.h"
 
+#include "BatchCommand.h"
 #include "BoardCommands.h"
 #include "Errors.h"
 #include "InputFile.h"
@@ -91,7 +92,7 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     TMakeOptions makeOptions;
     CLI::App* make = app.add_subcommand(
         "make", "Make a configuration file, as the window's \"create EE config file\" does.");
-    AddSettingOptions(*make, makeOptions);
+    AddSettingOptions(*make, makeOptions.Settings);
     make->add_option("-o,--output", makeOptions.Output,
                      "the file to write; \"-\" writes to standard output")
         ->type_name("FILE")
@@ -110,13 +111,42 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
         "write", "Write a configuration into the board's EEPROM (addresses 0 to 7, nothing else), "
                  "from a file or from settings, verify it and show what the board now holds.");
     write->add_option("FILE", file, "Intel HEX file to write; \"-\" reads standard input");
-    const std::vector<CLI::Option*> settings = AddSettingOptions(*write, writeSettings);
+    const std::vector<CLI::Option*> settings = AddSettingOptions(*write, writeSettings.Settings);
     AddBoardOptions(*write, board);
     write
         ->add_option("--backup", board.Backup,
                      "the new file to keep the board's EEPROM in as it was before the write; else "
                      "a new file in the user's backup folder")
         ->type_name("FILE");
+
+    TMakeOptions batchSettings;
+    TBatchOptions batchOptions;
+    CLI::App* batch = app.add_subcommand(
+        "batch", "Write many boards in a row, one per arming: each board that comes on the port "
+                 "is written (boot loader asked, backup, write, whole-EEPROM check) and logged, "
+                 "and the next is awaited once it is unplugged. Stops at a board that fails.");
+    batch->add_option("FILE", file, "Intel HEX file to write into every board");
+    const std::vector<CLI::Option*> batchSettingOptions =
+        AddSettingOptions(*batch, batchSettings.Settings);
+    AddBoardOptions(*batch, board);
+    batch
+        ->add_option("--boards", batchOptions.Boards,
+                     "a table of boards (CSV): a header of make's option names without \"--\" "
+                     "(x-revolutions,y-acceleration), then one row per board in order; the other "
+                     "settings from the command line. Every row is checked before the first board")
+        ->type_name("CSV");
+    batch->add_option("--count", batchOptions.Count, "end after N boards written")->type_name("N");
+    batch
+        ->add_option("--log", batchOptions.Log,
+                     "the run's log, one JSON line per board, appended; else a new file in the "
+                     "user's folder of run logs")
+        ->type_name("FILE");
+    batch
+        ->add_option("--settle", batchOptions.SettleMs,
+                     "how long a board that has come is left before it is written, in "
+                     "milliseconds (a port refused for now is tried again as long once more)")
+        ->type_name("MS")
+        ->capture_default_str();
 
     CLI::App* read = app.add_subcommand(
         "read", "Show the configuration the board's EEPROM holds at addresses 0 to 7.");
@@ -170,10 +200,33 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
             if (!file.empty() && settingsGiven) {
                 throw EUsageError("give a file or settings, not both");
             }
-            const TConfigImage image = !file.empty()
-                                           ? ReadImageFile(file, in)
-                                           : ReadConfigImage(MakeConfigFile(writeSettings, err));
+            const TConfigImage image =
+                !file.empty() ? ReadImageFile(file, in)
+                              : ReadConfigImage(MakeConfigFile(writeSettings.Settings, err));
             RunWriteCommand(board, image, out, messages);
+        } else if (batch->parsed()) {
+            const bool settingsGiven =
+                std::any_of(batchSettingOptions.begin(), batchSettingOptions.end(),
+                            [](const CLI::Option* o) { return o->count() > 0; });
+            if (!file.empty() && (settingsGiven || batchOptions.Boards)) {
+                throw EUsageError("give a file, or settings and --boards, not both");
+            }
+            std::vector<TBoardRow> rows;
+            if (batchOptions.Boards) {
+                rows = ReadBoardRows(ReadInput(*batchOptions.Boards, in), batchSettings.Settings,
+                                     [&err](std::size_t row, const TClampedEntry& clamped) {
+                                         err << "vardel-eep: row " << row << ": "
+                                             << ClampWarning(clamped).substr(12);
+                                     });
+            } else {
+                rows.push_back({0, !file.empty() ? ReadImageFile(file, in)
+                                                 : ReadConfigImage(MakeConfigFile(
+                                                       batchSettings.Settings, err))});
+            }
+            const int code =
+                RunBatchCommand(board, batchOptions, rows, !batchOptions.Boards, in, out, messages);
+            CheckWritten(out);
+            return code;
         } else if (restore->parsed()) {
             RunRestoreCommand(board, file, whole, out, messages);
         } else if (backups->parsed()) {

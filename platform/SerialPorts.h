@@ -21,6 +21,11 @@ struct TSerialPort {
 // thread may call it; none found is an empty list, never an error.
 std::vector<TSerialPort> SerialPorts();
 
+// The port's one fixed place, whichever name the system gives the board that comes on it: on Linux
+// the /dev/serial/by-path link that leads to it (by-id links collide for adapters without a serial
+// number); empty where there is none, and on Windows, whose COM names are fixed already.
+std::string SerialPortPathLink(const std::string& port);
+
 // What to check when SerialPorts() finds none, in one sentence or a few for the user: the cable
 // and the adapter's driver, and on Linux who may open which port.
 std::string NoSerialPortAdvice();

@@ -11,6 +11,10 @@ namespace vardel {
 // system names no such place (no home).
 std::optional<std::filesystem::path> BackupFolder();
 
+// The folder production runs keep their logs in, beside the backups: $XDG_STATE_HOME/vardel/runs,
+// else ~/.local/state/vardel/runs; %LOCALAPPDATA%\Vardel\runs on Windows.
+std::optional<std::filesystem::path> RunLogFolder();
+
 // How CreateNewFile ended: created, or not because the name is taken, or not for another reason,
 // with the system's text for it.
 struct TNewFile {

@@ -96,6 +96,43 @@ std::vector<TSerialPort> SerialPortsUnder(const fs::path& sys, const fs::path& d
     return SortedPorts(std::move(ports));
 }
 
+std::optional<TUsbIdentity> UsbIdentityUnder(const fs::path& sys, const std::string& port) {
+    std::error_code error;
+    const fs::path device = fs::canonical(port, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::optional<fs::path> usb = UsbDeviceOf(sys, device.filename().string());
+    if (!usb) {
+        return std::nullopt;
+    }
+    return TUsbIdentity{Attribute(*usb, "idVendor"), Attribute(*usb, "idProduct"),
+                        Attribute(*usb, "serial")};
+}
+
+std::string PathLinkUnder(const fs::path& byPath, const std::string& port) {
+    std::error_code error;
+    const fs::path device = fs::canonical(port, error);
+    if (error) {
+        return {};
+    }
+    std::vector<std::string> links;
+    for (fs::directory_iterator entry(byPath, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ec;
+        if (fs::canonical(entry->path(), ec) == device && !ec) {
+            links.push_back(entry->path().string());
+        }
+    }
+    // One name for one device: the first in order, as the directory lists them in no order.
+    std::sort(links.begin(), links.end());
+    return links.empty() ? std::string() : links.front();
+}
+
+std::string SerialPortPathLink(const std::string& port) {
+    return PathLinkUnder("/dev/serial/by-path", port);
+}
+
 std::vector<TSerialPort> SerialPorts() {
     return SerialPortsUnder("/sys", "/dev");
 }

@@ -5,6 +5,9 @@ namespace {
 
 volatile std::sig_atomic_t stopAsked =
     0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// How many objects live: a stop noted by an outer one (a run of many boards) holds for the inner
+// ones (each board's avrdude).
+int living = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void NoteStop(int /*signal*/) {
     stopAsked = 1;
@@ -13,7 +16,9 @@ void NoteStop(int /*signal*/) {
 } // namespace
 
 TStopSignals::TStopSignals() {
-    stopAsked = 0;
+    if (living++ == 0) {
+        stopAsked = 0;
+    }
     struct sigaction noting {};
     noting.sa_handler = NoteStop;
     sigemptyset(&noting.sa_mask);
@@ -26,6 +31,7 @@ TStopSignals::TStopSignals() {
 }
 
 TStopSignals::~TStopSignals() {
+    --living;
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         ::sigaction(kSignals[i], &previous_[i], nullptr);
     }

@@ -6,7 +6,8 @@
 namespace vardel {
 
 // While an object of this class lives, SIGINT, SIGTERM and SIGHUP no longer end this program:
-// they are noted, and Asked() says whether one came since the object was made. At its end the
+// they are noted, and Asked() says whether one came since the object was made (the outermost, when
+// one lives within another). At its end the
 // handling from before is back. A signal that was ignored stays ignored, as for a program
 // started with nohup.
 class TStopSignals {

@@ -9,19 +9,34 @@
 
 namespace vardel {
 
-std::optional<std::filesystem::path> BackupFolder() {
+namespace {
+
+// The tool's folder of the user's state: $XDG_STATE_HOME/vardel, else ~/.local/state/vardel.
+std::optional<std::filesystem::path> StateFolder() {
     // NOLINTBEGIN(concurrency-mt-unsafe): read once, by one thread
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     // NOLINTEND(concurrency-mt-unsafe)
     // A relative XDG_STATE_HOME is to be ignored.
     if (state != nullptr && *state == '/') {
-        return std::filesystem::path(state) / "vardel" / "backups";
+        return std::filesystem::path(state) / "vardel";
     }
     if (home != nullptr && *home == '/') {
-        return std::filesystem::path(home) / ".local" / "state" / "vardel" / "backups";
+        return std::filesystem::path(home) / ".local" / "state" / "vardel";
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> BackupFolder() {
+    const auto state = StateFolder();
+    return state ? std::optional(*state / "backups") : std::nullopt;
+}
+
+std::optional<std::filesystem::path> RunLogFolder() {
+    const auto state = StateFolder();
+    return state ? std::optional(*state / "runs") : std::nullopt;
 }
 
 TNewFile CreateNewFile(const std::filesystem::path& path) {

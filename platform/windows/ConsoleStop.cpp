@@ -10,12 +10,21 @@ BOOL WINAPI NoteStop(DWORD /*event*/) {
 
 } // namespace
 
+namespace {
+// How many objects live: a stop noted by an outer one (a run of many boards) holds for the inner
+// ones (each board's avrdude).
+int living = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+} // namespace
+
 TConsoleStop::TConsoleStop() {
-    ResetEvent(Event());
+    if (living++ == 0) {
+        ResetEvent(Event());
+    }
     SetConsoleCtrlHandler(NoteStop, TRUE);
 }
 
 TConsoleStop::~TConsoleStop() {
+    --living;
     SetConsoleCtrlHandler(NoteStop, FALSE);
 }
 

@@ -155,6 +155,10 @@ std::vector<TSerialPort> SerialPorts() {
     return NamedComPorts(ListedComPorts(), FriendlyNames());
 }
 
+std::string SerialPortPathLink(const std::string& /*port*/) {
+    return {};
+}
+
 std::string NoSerialPortAdvice() {
     return "No COM port found. Check the cable and the adapter's driver (Device Manager, Ports).";
 }

@@ -12,15 +12,30 @@
 
 namespace vardel {
 
-std::optional<std::filesystem::path> BackupFolder() {
+namespace {
+
+// The tool's folder of the user's own data on this machine: %LOCALAPPDATA%\Vardel.
+std::optional<std::filesystem::path> LocalFolder() {
     PWSTR folder = nullptr;
     if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder) != S_OK) {
         CoTaskMemFree(folder);
         return std::nullopt;
     }
-    std::filesystem::path backups = std::filesystem::path(folder) / L"Vardel" / L"backups";
+    std::filesystem::path local = std::filesystem::path(folder) / L"Vardel";
     CoTaskMemFree(folder);
-    return backups;
+    return local;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> BackupFolder() {
+    const auto local = LocalFolder();
+    return local ? std::optional(*local / L"backups") : std::nullopt;
+}
+
+std::optional<std::filesystem::path> RunLogFolder() {
+    const auto local = LocalFolder();
+    return local ? std::optional(*local / L"runs") : std::nullopt;
 }
 
 TNewFile CreateNewFile(const std::filesystem::path& path) {

@@ -30,17 +30,19 @@ struct BackupNameCase {
     int attempt;
     std::string fileName;
     std::string portInName;
+    TBackupTag tag{};
 };
 
 class BackupName : public testing::TestWithParam<BackupNameCase> {};
 
 TEST_P(BackupName, IsAllowedOnEverySystemAndReadBack) {
     const BackupNameCase& row = GetParam();
-    EXPECT_EQ(BackupFileName(Christmas(), "m328p", row.port, row.attempt), row.fileName);
+    EXPECT_EQ(BackupFileName(Christmas(), "m328p", row.port, row.attempt, row.tag), row.fileName);
     const auto read = ReadBackupName(row.fileName);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Part, "m328p");
     EXPECT_EQ(read->Port, row.portInName);
+    EXPECT_EQ(read->Tag, row.tag);
     EXPECT_EQ(read->Time.tm_year, 2026 - 1900);
     EXPECT_EQ(read->Time.tm_sec, 3);
 }
@@ -59,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "usb"},
         BackupNameCase{"OddCharacters", "/dev/serial/by-id/usb-FTDI*x?<y>|\"z_1", 1,
                        "2026-12-25_09-05-03_m328p_usb-FTDI-x--y---z-1.eep", "usb-FTDI-x--y---z-1"},
-        BackupNameCase{"NoName", "..", 1, "2026-12-25_09-05-03_m328p_board.eep", "board"}),
+        BackupNameCase{"NoName", "..", 1, "2026-12-25_09-05-03_m328p_board.eep", "board"},
+        BackupNameCase{"RunBoardWithSerial", "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0", 2,
+                       "2026-12-25_09-05-03_m328p_pci-0000-00-14.0-usb-0-2-1.0_board3_A1-B2-2.eep",
+                       "pci-0000-00-14.0-usb-0-2-1.0", TBackupTag{3, "A1-B2"}},
+        BackupNameCase{"RunBoardWithoutSerial", "COM5", 1,
+                       "2026-12-25_09-05-03_m328p_COM5_board12.eep", "COM5", TBackupTag{12, ""}}),
     test::CaseName());
 
 TEST(BackupName, OtherFilesAreNoBackups) {

@@ -33,10 +33,15 @@ struct PortsCase {
 
 class ShowPorts : public testing::TestWithParam<PortsCase> {};
 
+// The fixed place of one of the ports, as udev links it.
+std::string LinkOf(const std::string& port) {
+    return port == "/dev/ttyUSB0" ? "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0" : "";
+}
+
 TEST_P(ShowPorts, PrintsEachPortAndNoNote) {
     std::ostringstream out;
     std::ostringstream notes;
-    cli::ShowSerialPorts(GetParam().ports, GetParam().format, out, notes);
+    cli::ShowSerialPorts(GetParam().ports, GetParam().format, out, notes, LinkOf);
     EXPECT_EQ(out.str(), GetParam().out);
     EXPECT_EQ(notes.str(), "");
 }
@@ -46,18 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PortsCase{"Text", SomePorts(), cli::TPortsFormat::Text,
                   "/dev/ttyACM0\tArduino (www.arduino.cc) (7573530)\n"
-                  "/dev/ttyUSB0\n"
+                  "/dev/ttyUSB0\t\t/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0\n"
                   "COM5\tUSB-SERIAL CH340 (COM5)\n"},
-        PortsCase{
-            "Json", SomePorts(), cli::TPortsFormat::Json,
-            R"j([{"name":"/dev/ttyACM0","description":"Arduino (www.arduino.cc) (7573530)"},)j"
-            R"j({"name":"/dev/ttyUSB0","description":""},)j"
-            R"j({"name":"COM5","description":"USB-SERIAL CH340 (COM5)"}])j"
-            "\n"},
+        PortsCase{"Json", SomePorts(), cli::TPortsFormat::Json,
+                  R"j([{"name":"/dev/ttyACM0","description":"Arduino (www.arduino.cc) (7573530)",)j"
+                  R"j("link":""},)j"
+                  R"j({"name":"/dev/ttyUSB0","description":"",)j"
+                  R"j("link":"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0"},)j"
+                  R"j({"name":"COM5","description":"USB-SERIAL CH340 (COM5)","link":""}])j"
+                  "\n"},
         PortsCase{"JsonEscapesWhatTheNamesHold",
                   {{R"(C:\ports\"odd")", "ünïcode"}},
                   cli::TPortsFormat::Json,
-                  R"([{"name":"C:\\ports\\\"odd\"","description":"ünïcode"}])"
+                  R"([{"name":"C:\\ports\\\"odd\"","description":"ünïcode","link":""}])"
                   "\n"}),
     test::CaseName());
 
@@ -111,7 +117,7 @@ TEST(PortsCommand, UsageErrors) {
               "--help')\n"},
              {{"port"},
               "vardel-eep: 'port' is no command; did you mean 'ports'? The commands are make, "
-              "show, write, read, restore, backups and ports (see 'vardel-eep --help')\n"},
+              "show, write, batch, read, restore, backups and ports (see 'vardel-eep --help')\n"},
          }) {
         const auto result = RunTool(arguments);
         EXPECT_EQ(result.exitCode, 2);

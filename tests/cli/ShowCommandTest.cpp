@@ -170,17 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UsageCase{"NoCommand",
                   {},
-                  "vardel-eep: give a command: make, show, write, read, restore, backups or ports "
-                  "(see 'vardel-eep "
+                  "vardel-eep: give a command: make, show, write, batch, read, restore, backups or "
+                  "ports (see 'vardel-eep "
                   "--help')\n"},
-        UsageCase{"MisspeltCommand",
-                  {"mak"},
-                  "vardel-eep: 'mak' is no command; did you mean 'make'? The commands are make, "
-                  "show, write, read, restore, backups and ports (see 'vardel-eep --help')\n"},
-        UsageCase{"UnknownCommand",
-                  {"list"},
-                  "vardel-eep: 'list' is no command. The commands are make, show, write, read, "
-                  "restore, backups and ports (see 'vardel-eep --help')\n"},
+        UsageCase{
+            "MisspeltCommand",
+            {"mak"},
+            "vardel-eep: 'mak' is no command; did you mean 'make'? The commands are make, "
+            "show, write, batch, read, restore, backups and ports (see 'vardel-eep --help')\n"},
+        UsageCase{
+            "UnknownCommand",
+            {"list"},
+            "vardel-eep: 'list' is no command. The commands are make, show, write, batch, read, "
+            "restore, backups and ports (see 'vardel-eep --help')\n"},
         UsageCase{"MisspeltOption",
                   {"make", "--drvier", "stp"},
                   "vardel-eep: there is no option --drvier; did you mean --driver? (see "

@@ -40,10 +40,13 @@ tty 1-2/1-2:1.0/ttyUSB0 ttyUSB0 188 0
 usb_device 1-3 idVendor=2341 idProduct=0043 "manufacturer=Arduino (www.arduino.cc)" serial=7573530
 tty 1-3/1-3:1.0 ttyACM0 166 0
 mknod /dev/ttyS0 c 4 64 2>/dev/null || : >/dev/ttyS0
+# The adapter's fixed place, as udev links it.
+mkdir -p /dev/serial/by-path
+ln -s ../../ttyUSB0 /dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0
 
 status=0
 "$eep" ports >"$work/out" 2>"$work/err" || status=$?
-expected=$'/dev/ttyACM0\tArduino (www.arduino.cc) (7573530)\n/dev/ttyUSB0\tFTDI FT232R USB UART (A1B2C3)'
+expected=$'/dev/ttyACM0\tArduino (www.arduino.cc) (7573530)\n/dev/ttyUSB0\tFTDI FT232R USB UART (A1B2C3)\t/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0'
 [[ $status -eq 0 && "$(cat "$work/out")" == "$expected" && ! -s "$work/err" ]] ||
     fail "ports: exit code $status, printed: $(cat "$work/out" "$work/err")"
 

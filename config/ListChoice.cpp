@@ -1,6 +1,6 @@
 #include "ListChoice.h"
 
-namespace vardel::cli {
+namespace vardel {
 namespace {
 
 bool IsBlank(char c) {
@@ -77,4 +77,4 @@ std::string ListChoices(const TValueTable& table, const std::vector<std::int32_t
     return choices;
 }
 
-} // namespace vardel::cli
+} // namespace vardel

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "config/ValueTables.h"
+#include "ValueTables.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vardel::cli {
+namespace vardel {
 
 // The indexes of the list entries a typed text may mean, compared with blanks at both ends dropped,
 // runs of blanks counted as one and case ignored: the one entry equal to the text, or else every
@@ -27,4 +27,4 @@ std::vector<std::int32_t> AllEntries(const TValueTable& table);
 // An entry's text with its blanks collapsed, as it is typed on a command line.
 std::string TypedText(std::string_view entry);
 
-} // namespace vardel::cli
+} // namespace vardel

@@ -1,0 +1,85 @@
+#include "RunBoard.h"
+
+#include "BoardError.h"
+#include "platform/ClockTime.h"
+#include "platform/PathText.h"
+#include "platform/PortPresence.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vardel {
+namespace {
+
+TConfigImage FirstBytes(const TEepromBytes& eeprom) {
+    TConfigImage bytes{};
+    std::copy_n(eeprom.begin(), bytes.size(), bytes.begin());
+    return bytes;
+}
+
+// The front-end's watch, with the backup's path kept for the record.
+class TKeepingWatch final : public TBoardRunWatch {
+public:
+    explicit TKeepingWatch(TBoardRunWatch& shown)
+        : shown_(shown) {}
+    void Messages(std::string_view piece) override { shown_.Messages(piece); }
+    void Progress(TSessionStage stage, double done) override { shown_.Progress(stage, done); }
+    void Waiting() override { shown_.Waiting(); }
+    void BackupKept(const std::filesystem::path& file) override {
+        backup_ = PathText(file);
+        shown_.BackupKept(file);
+    }
+    bool Cancelled() override { return shown_.Cancelled(); }
+    void StopWaitsForTheWrite() override { shown_.StopWaitsForTheWrite(); }
+    [[nodiscard]] const std::string& Backup() const { return backup_; }
+
+private:
+    TBoardRunWatch& shown_;
+    std::string backup_;
+};
+
+} // namespace
+
+TRunRecord WriteRunBoard(const TRunBoardSetup& setup, int sequence, const TConfigImage& image,
+                         TBoardRunWatch& watch, const std::function<bool()>& stopAsked) {
+    const std::time_t now = TimeNow();
+    const auto started = std::chrono::steady_clock::now();
+    TRunRecord record;
+    record.Time = IsoTimeText(LocalTimeOf(now), UtcTimeOf(now));
+    record.Sequence = sequence;
+    record.Port = setup.Connection.Port;
+    record.Usb = PortUsbIdentity(setup.Connection.Port);
+    record.Programmer = setup.Resolved.Programmer.Id;
+    record.Part = setup.Resolved.Part.Id;
+    record.Image = image;
+    const TBackupTag tag{sequence, record.Usb ? record.Usb->Serial : std::string()};
+    TKeepingWatch keeping(watch);
+    try {
+        const TBoardOutcome outcome = RunBoardTask(setup.Connection, WriteTask(image), setup.Trust,
+                                                   setup.Settings, keeping, tag);
+        record.Result = TBoardResult::Written;
+        record.BootLoader = AnswerText(outcome.Answer);
+        record.Before = FirstBytes(outcome.Before);
+        record.EepromCrc32 = Crc32(outcome.After);
+        record.Backup = keeping.Backup();
+    } catch (const EBoardFailure& failure) {
+        const TFailureFacts& facts = failure.Facts();
+        record.Result = stopAsked()     ? TBoardResult::Stopped
+                        : facts.Refused ? TBoardResult::Refused
+                                        : TBoardResult::Failed;
+        record.Message = failure.Message();
+        record.Backup = failure.Backup();
+        record.BootLoader = facts.Answer ? AnswerText(*facts.Answer) : "";
+        if (facts.Before.size() >= image.size()) {
+            record.Before = FirstBytes(facts.Before);
+        }
+    } catch (const EBoardError& error) {
+        record.Result = stopAsked() ? TBoardResult::Stopped : TBoardResult::Failed;
+        record.Message = error.Message();
+    }
+    record.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return record;
+}
+
+} // namespace vardel
