@@ -125,12 +125,13 @@ STAND_IN = r"""
     }
     const port = new StandInPort();
     // Gives the page what the board said, and takes what the page wrote since: at once when
-    // there is something, else within 20 ms.
+    // there is something, else within 20 ms; with how often the page opened and closed the port.
     state.exchange = (bytes, done) => {
         if (bytes.length > 0) {
             state.feed?.enqueue(Uint8Array.from(bytes));
         }
-        const take = () => done(state.outbox.splice(0));
+        const take = () => done({written: state.outbox.splice(0), opened: state.opened,
+                                 closed: state.closed});
         if (state.outbox.length > 0) {
             take();
         } else {
@@ -192,7 +193,10 @@ INITIAL = bytes.fromhex("01019001909B9B80")
 class SimulatedBoard:
     """The native build's simulated board in a process of its own; a context manager that ends
     it, whatever the checks meanwhile did. Its flash below the boot loader holds FIRMWARE (then
-    erased to the boot loader), which no run may change: stop() checks it byte for byte."""
+    erased to the boot loader), which no run may change: stop() checks it byte for byte. Like a
+    real board on a USB adapter, it resets into its boot loader when its port is opened while
+    nobody had it open, and runs its firmware, which does not answer, once the boot loader's wait
+    is over: the test has the board's port open while the page has the stand-in's (follow())."""
 
     # The simulated board's firmware: a valid configuration image (not the EEPROM's), a pattern.
     FIRMWARE = bytes.fromhex("01320001909B9B86") + bytes((i * 13 + 11) & 0xFF
@@ -215,8 +219,26 @@ class SimulatedBoard:
             if line.startswith("board: "):
                 self.port = line[len("board: "):].strip()
                 break
-        self.fd = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        tty.setraw(self.fd, termios.TCSANOW)
+        self.fd = None
+        self.page_opens = None  # how often the page had opened the stand-in port, as followed
+
+    def follow(self, opened, closed):
+        """Opens the board's port anew for each opening of the page's (`opened` in all), which
+        resets the board, and closes it once the page has closed its own."""
+        if self.page_opens is None:
+            self.page_opens = opened - (1 if opened > closed else 0)
+        if opened != self.page_opens:
+            self.page_opens = opened
+            self.close_port()
+            self.fd = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            tty.setraw(self.fd, termios.TCSANOW)
+        elif closed >= opened:
+            self.close_port()
+
+    def close_port(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
     def __enter__(self):
         return self
@@ -231,7 +253,7 @@ class SimulatedBoard:
     def end(self):
         self.process.terminate()
         self.process.wait(timeout=10)
-        os.close(self.fd)
+        self.close_port()
         self.process.stdout.close()
 
     def stop(self):
@@ -266,16 +288,22 @@ def busy(browser):
     return browser.script("return document.getElementById('Board').hasAttribute('aria-busy')")
 
 
-def bridge(browser, fd, seconds=40):
-    """Carries bytes between the stand-in port and the terminal (none: a board that says
-    nothing) from the start of the run to its end; returns when it ended, or None."""
+def bridge(browser, board, seconds=40):
+    """Carries bytes between the stand-in port and the board (none: a board that says nothing)
+    from the start of the run to its end, the board's port open while the page has its own;
+    returns when it ended, or None."""
     browser.wait_for(lambda: busy(browser), 10)
     deadline = time.monotonic() + seconds
     answer = b""
     while time.monotonic() < deadline:
-        written = browser.driver.execute_async_script(
+        line = browser.driver.execute_async_script(
             "window.__serial.exchange(arguments[0], arguments[1])", list(answer))
+        written = line["written"]
         answer = b""
+        fd = None
+        if board is not None:
+            board.follow(line["opened"], line["closed"])
+            fd = board.fd
         if written and fd is not None:
             os.write(fd, bytes(written))
         if fd is not None and select.select([fd], [], [], 0.005)[0]:
@@ -314,7 +342,7 @@ def click(browser, element_id):
     browser.script("document.getElementById(arguments[0]).click()", element_id)
 
 
-def timed_run(browser, button, fd, meanwhile=None):
+def timed_run(browser, button, board, meanwhile=None):
     """Clicks the button and carries the run's bytes, after `meanwhile` when given; returns how
     long the run took, or None."""
     browser.script("window.__serial.forget()")
@@ -322,7 +350,7 @@ def timed_run(browser, button, fd, meanwhile=None):
     click(browser, button)
     if meanwhile:
         meanwhile()
-    ended = bridge(browser, fd)
+    ended = bridge(browser, board)
     return None if ended is None else ended - started
 
 
@@ -379,7 +407,7 @@ def check_write(browser, program, boot_loader, work, check, held, picture):
         browser.wait_for(lambda: browser.script("return window.__serial.requests") >
                          before["requests"], 10)
         browser.script("window.__serial.holdRequest = false; window.__serial.choose()")
-        ended = bridge(browser, board.fd)
+        ended = bridge(browser, board)
         eeprom = board.stop()
     state = section(browser)
     check(ended is not None, f"the write through {programmer} did not end")
@@ -433,7 +461,7 @@ def check_read(browser, program, boot_loader, work, check, picture):
     before = section(browser)
     with SimulatedBoard(program, boot_loader, work,
                         bytes.fromhex("01320001909B9B86") + PATTERN[8:]) as board:
-        took = timed_run(browser, "BoardRead", board.fd)
+        took = timed_run(browser, "BoardRead", board)
         eeprom = board.stop()
     state = section(browser)
     if took is not None:
@@ -486,7 +514,7 @@ def check_stops(browser, program, boot_loader, work, check, picture):
         backups = section(browser)["backups"]
         browser.script("window.__serial.stopAt = arguments[0]", command)
         with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
-            timed_run(browser, "BoardWrite", board.fd)
+            timed_run(browser, "BoardWrite", board)
             eeprom = board.stop()
         state = section(browser)
         what = f"a stop at the first {'read' if command == 0x74 else 'program'} page"
@@ -529,7 +557,7 @@ def check_faults(browser, program, boot_loader, work, check, picture):
         browser.script("window.__serial.failAfter = Object.assign(arguments[0], "
                        "{name: 'NetworkError', message: 'The device has been lost.'})", fault)
         with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
-            took = timed_run(browser, "BoardWrite", board.fd)
+            took = timed_run(browser, "BoardWrite", board)
             eeprom = board.stop()
         browser.script("window.__serial.plugIn()")
         state = section(browser)
@@ -545,7 +573,7 @@ def check_faults(browser, program, boot_loader, work, check, picture):
 
     browser.script("window.__serial.crash = 'armed'")
     with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
-        took = timed_run(browser, "BoardRead", board.fd)
+        took = timed_run(browser, "BoardRead", board)
         board.stop()
     state = section(browser)
     check(state["result"] == "avrdude crashed (inside the page: unreachable); nothing was "
@@ -568,7 +596,7 @@ def check_optiboot(browser, program, work, check, picture):
                        "e.dispatchEvent(new Event('change'));", trusted)
         backups = section(browser)["backups"]
         with SimulatedBoard(program, SimulatedBoard.optiboot(program), work, PATTERN) as board:
-            timed_run(browser, button, board.fd)
+            timed_run(browser, button, board)
             eeprom = board.stop()  # the flash is checked there
         state = section(browser)
         check(state["progress"] == 0, f"the progress after a refusal: {state['progress']}")
