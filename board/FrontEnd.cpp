@@ -36,7 +36,9 @@ std::string HowToRestoreWhole(TFrontEnd frontEnd, std::string_view backup) {
     case TFrontEnd::Page:
         break;
     }
-    return "restoring the whole EEPROM from the backup " + std::string(backup) + " puts them back";
+    // The page puts nothing back itself: it offers the backup as a download, under this name.
+    return "vardel-eep restore " + std::string(backup) +
+           " --whole puts them back, with the backup this page offers";
 }
 
 } // namespace vardel

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes a picture of the real page in headless Chromium while its end-to-end test runs:
 # screenshot-web.sh [OUTPUT.png] (default docs/screenshot-web.png); beside it go the error dialog
-# (web-dialog.png) and the board section after a write (screenshot-board.png). Builds first if
-# needed.
+# (web-dialog.png), the board section after a write (screenshot-board.png) and in every other
+# state its checks leave it in (board-*.png: a read, stops, refusals, a board that does not
+# answer, a lost port, a crash). Builds first if needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=$(realpath -m "${1:-docs/screenshot-web.png}")

@@ -1,13 +1,20 @@
 "use strict";
 // The page's board section: writes the form's configuration into the board and reads it back,
 // through the same avrdude as the command line's, compiled to WebAssembly, over a Web Serial port
-// the user chooses for every click. Which avrdude runs are made, what their messages mean and
-// whether the board holds what was written are the core's board job, as they are vardel-eep's.
+// the user chooses for every click. The programmer and the part are what avrdude resolves them to,
+// and each click is one avrdude session at its terminal in which the core's board session
+// decides, as it does for vardel-eep: whether the boot loader that answered may be written, the
+// backup before the write, and whether the board then holds what was written.
 
 const kBoardChoices = ["BoardProgrammer", "BoardPart", "BoardBaud"];
 const kStoredChoice = (id) => "vardel." + id;
-// How long avrdude may go on once it was told to stop, before the run is given up.
-const kStopGrace = 2000;
+// The backups of the board's EEPROM in the browser's storage, by their names, which begin with
+// the time; and the file each is offered as.
+const kStoredBackup = (name) => "vardel.backup." + name;
+const kBackupFile = (name) => "vardel-backup-" + name;
+// The file in avrdude's file system that a write writes the EEPROM from: empty until the session
+// hands out its bytes.
+const kImageFile = "/image.hex";
 const kStoppedRun = "the run was stopped";
 const errorText = (error) => error.message || String(error);
 
@@ -170,37 +177,42 @@ const avrdude = {
         return this.compiled;
     },
 
-    // Starts avrdude with the arguments on the line; `onMessages` gets its standard error as it
-    // comes. Resolves with {ended, output}: `ended` a promise of {code}, avrdude's exit code, or
-    // of {crash}, the error that ended the module from inside (a trap, an abort).
-    async start(line, args, onMessages) {
+    // Starts avrdude with `args` on the line. `on` takes what it does, as it does it: messages
+    // and output, its standard error and output byte by byte; line(), a promise of the next line
+    // its terminal reads; started(module), before avrdude runs, which may put files into its
+    // file system. Resolves with a promise of its end: {kind: "exited", code}, or {kind:
+    // "crashed", text} for an error that ended the module from inside (a trap, an abort).
+    async start(line, args, on) {
         const [compiled, conf] = await this.load();
         let end;
         const ended = new Promise((resolve) => {
             end = resolve;
         });
-        const crashed = (error) => end({crash: errorText(error)});
-        let output = "";
+        const crashed = (error) => end({kind: "crashed", text: errorText(error)});
         const module = await createAvrdude({
             webSerial: line,
+            terminalLine: on.line,
             thisProgram: "avrdude",
             instantiateWasm: (imports, receive) => {
                 WebAssembly.instantiate(compiled, imports).then(receive);
                 return {};
             },
-            print: (text) => {
-                output += text + "\n";
-            },
-            // Byte by byte, so that the progress bars' marks show as they are drawn.
-            stderr: (byte) => onMessages(String.fromCharCode(byte)),
+            // Byte by byte: the terminal's prompt ends in no newline, and the progress bars'
+            // marks show as they are drawn.
+            stdout: on.output,
+            stderr: on.messages,
+            // The terminal reads through terminalLine; nothing reads the input device, which
+            // would otherwise ask with a dialog of the browser's.
+            stdin: () => null,
             // Every way out of avrdude ends here; the unwinding is the module's own to catch.
             quit: (code, unwind) => {
-                end({code});
+                end({kind: "exited", code});
                 throw unwind;
             },
             onAbort: crashed,
         });
         module.FS.writeFile("/avrdude.conf", conf);
+        on.started?.(module);
         const words = ["avrdude", "-C", "/avrdude.conf", ...args];
         const argv = module._malloc(4 * (words.length + 1));
         words.forEach((word, i) => {
@@ -211,7 +223,22 @@ const avrdude = {
         // an exit also arrives here, after `quit` said how it ended.
         Promise.resolve().then(() => module.ccall("vardel_avrdude", "number",
             ["number", "number"], [words.length, argv], {async: true})).catch(crashed);
-        return {ended, output: () => output};
+        return ended;
+    },
+
+    // What avrdude says of the programmer and the part that `args` (the core's) name, touching
+    // no port: {output} once it ended, or {crash}.
+    async resolve(args) {
+        const line = new TSerialLine(null);
+        line.stop(); // no port is opened for it
+        const output = [];
+        const ending = await this.start(line, args, {
+            output: (byte) => output.push(byte),
+            messages: () => {},
+            line: () => new Promise(() => {}),
+        });
+        return ending.kind === "crashed" ? {crash: ending.text}
+            : {output: new TextDecoder().decode(Uint8Array.from(output))};
     },
 };
 
@@ -281,6 +308,7 @@ function startBoardSection(core, form) {
     }
 
     const show = (...nodes) => result.replaceChildren(...nodes);
+    const stopButton = byId("BoardStop");
     // A run and its port belong to one click: the buttons are off from the click on, through the
     // browser's port chooser, to the end of the run.
     let running = false;
@@ -289,134 +317,270 @@ function startBoardSection(core, form) {
         byId("BoardWrite").disabled = byId("BoardRead").disabled = on;
         byId("Board").toggleAttribute("aria-busy", on);
     };
+    // The session going on, which Stop reaches.
+    let current = null;
+    stopButton.addEventListener("click", () => current?.stop());
 
-    // One avrdude run of the job on the line, its messages and progress shown as they come (for
-    // a run that draws no bar, a progress that knows no end). Resolves with {code} (null: given
-    // up as overdue) or {crash}, and avrdude's output.
-    const runAvrdude = async (line, step, watch) => {
-        const started = performance.now();
-        const elapsed = () => performance.now() - started;
-        if (step.bars > 0) {
-            progress.value = 0;
-        } else {
-            progress.removeAttribute("value");
+    // What the section says while a session goes on: its heading and the step it is at.
+    const stageText = (session, waited) => {
+        switch (session.stage()) {
+        case "connecting":
+            return waited ? "Waiting for the board on the chosen port (given up after " +
+                `${core.answerTimeout / 1000} s) …`
+                : "Connecting to the board on the chosen port …";
+        case "deciding":
+        case "readingFirst":
+            return "Reading the whole EEPROM …";
+        case "savingBackup":
+            return "Keeping what the EEPROM holds in this browser …";
+        case "writing":
+            return session.writes() ? "Writing addresses 0 to 7, verifying them and reading " +
+                "the whole EEPROM back …" : "Reading the whole EEPROM …";
+        default:
+            return "";
         }
-        // avrdude's messages come byte by byte; they are taken in ten times a second.
-        let pending = "";
-        const takeMessages = () => {
-            watch.add(pending, elapsed());
-            log.textContent += pending;
-            pending = "";
-            if (step.bars > 0) {
-                progress.value = watch.progress();
+    };
+
+    // What the EEPROM held before the write, kept in the browser's storage under a name of its
+    // own (one name per second, then "-2" and on), at once: the session writes nothing before it
+    // is kept. Returns the name; throws when the storage takes no more.
+    const keepBackup = (session, text) => {
+        const now = new Date();
+        const time = {year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate(),
+            hours: now.getHours(), minutes: now.getMinutes(), seconds: now.getSeconds()};
+        for (let attempt = 1; attempt <= core.backupNameAttempts; attempt++) {
+            const name = session.backupName(time, attempt);
+            if (localStorage.getItem(kStoredBackup(name)) === null) {
+                localStorage.setItem(kStoredBackup(name), text);
+                return name;
             }
-        };
-        let timer;
-        try {
-            const avrdudeRun = await avrdude.start(line, step.arguments, (text) => {
-                pending += text;
-            });
-            const givenUp = new Promise((resolve) => {
-                timer = setInterval(() => {
-                    takeMessages();
-                    if (!line.stopped && watch.overdue(elapsed())) {
-                        line.stop();
-                        setTimeout(() => resolve({code: null}), kStopGrace);
-                    }
-                }, 100);
-            });
-            const ending = await Promise.race([avrdudeRun.ended, givenUp]);
-            takeMessages();
-            return {...(line.stopped && !ending.crash ? {code: null} : ending),
-                output: avrdudeRun.output()};
-        } finally {
-            clearInterval(timer);
         }
+        throw new Error(`every name for a backup at ${now.toLocaleTimeString()} is taken`);
     };
 
-    // What went wrong in a run of the job: a crash and a port that went away before avrdude
-    // ended well are the page's own to name; anything else the job names, in the command line's
-    // words.
-    const pageFailure = (ending, line, watch, writing, step) => {
-        if (ending.code === 0) {
-            return null;
-        }
-        const cause = ending.crash ? `avrdude crashed inside the page (${ending.crash})`
-            : line.lost ? "the chosen port was lost during the run (unplugged?): " +
-                errorText(line.lost).replace(/\.$/, "")
-            : null;
-        if (cause === null) {
-            return null;
-        }
-        const written = !writing ? "" : step.writes && watch.answered()
-            ? "; the board's EEPROM may hold part of a write" : "; nothing was written";
-        return cause + written + ".";
-    };
-
-    // What the board held before a write, kept as a download: the file vardel-eep shows and
+    // What the EEPROM held before the write, as a download: the file vardel-eep shows and
     // writes back.
     let backupUrl = null;
-    const backupLink = (hex) => {
+    const backupLink = ({name, text}) => {
         if (backupUrl) {
             URL.revokeObjectURL(backupUrl);
         }
-        backupUrl = URL.createObjectURL(new Blob([hex], {type: "application/octet-stream"}));
-        const two = (n) => String(n).padStart(2, "0");
-        const now = new Date();
+        backupUrl = URL.createObjectURL(new Blob([text], {type: "application/octet-stream"}));
         const link = document.createElement("a");
         link.href = backupUrl;
-        link.download = `vardel-backup-${now.getFullYear()}-${two(now.getMonth() + 1)}-` +
-            `${two(now.getDate())}_${two(now.getHours())}-${two(now.getMinutes())}-` +
-            `${two(now.getSeconds())}.eep`;
+        link.download = kBackupFile(name);
         link.textContent = link.download;
         const paragraph = document.createElement("p");
         paragraph.className = "board-backup";
-        paragraph.append("What the EEPROM held before the write: ", link);
+        paragraph.append("What the EEPROM held before the write, also kept in this browser: ",
+            link);
         return paragraph;
     };
 
-    // Runs the job's avrdude runs one after the other, each with a fresh avrdude on a line of its
-    // own over the one port chosen; resolves with what the section shows.
-    const runJob = async (job, chosen, port, file) => {
-        let outcome = {ok: true};
-        let step;
-        while (outcome.ok && (step = job.next()) !== null) {
-            const line = new TSerialLine(port);
-            const watch = new core.AvrdudeRun(chosen, step.bars);
-            try {
-                const ending = await runAvrdude(line, step, watch);
-                const failure = pageFailure(ending, line, watch, file !== "", step);
-                outcome = job.finished(watch, ending.code ?? null, ending.output);
-                if (failure !== null) {
-                    outcome = {ok: false, message: failure};
-                }
-            } finally {
-                watch.delete();
-                await line.finish();
+    // The session's avrdude on the line over the chosen port: everything it writes is fed to the
+    // session as it comes (its messages before the output that follows them), and every step the
+    // session hands out is done at once, in order: a boot loader leaves when idle. Resolves with
+    // what the section shows.
+    const runSession = async (session, port, heading) => {
+        const line = new TSerialLine(port);
+        const started = performance.now();
+        const elapsed = () => performance.now() - started;
+        // What avrdude wrote since the last feed: pieces of messages, each before the output that
+        // followed them.
+        let pieces = [];
+        let feedQueued = false;
+        const decoders = {errors: new TextDecoder(), output: new TextDecoder()};
+        const wrote = (kind) => (byte) => {
+            let last = pieces.at(-1);
+            if (!last || (kind === "errors" && last.output.length > 0)) {
+                last = {errors: [], output: []};
+                pieces.push(last);
             }
+            last[kind].push(byte);
+            if (!feedQueued) {
+                feedQueued = true;
+                queueMicrotask(feed);
+            }
+        };
+        // The lines for avrdude's terminal, and its read that waits for one.
+        const lines = [];
+        let waitingRead = null;
+        // Set once avrdude has ended, or was ended: the session is then told nothing more.
+        let over = false;
+        let endByPage;
+        const endedByPage = new Promise((resolve) => {
+            endByPage = resolve;
+        });
+        let module = null;
+        let backup = null;
+        let failure = null;
+        let waited = false;
+        let stopCameLate = false;
+        const stage = document.createElement("p");
+        stage.className = "board-stage";
+        show(form.heading(heading), stage);
+        progress.removeAttribute("value");
+
+        const endNow = () => {
+            if (!over) {
+                over = true;
+                line.stop();
+                endByPage({kind: "ended"});
+            }
+        };
+        const perform = (step) => {
+            switch (step.kind) {
+            case "send":
+                if (waitingRead) {
+                    waitingRead(step.text);
+                    waitingRead = null;
+                } else {
+                    lines.push(step.text);
+                }
+                break;
+            case "keepBackup": {
+                const keeping = performance.now();
+                let name;
+                try {
+                    name = keepBackup(session, step.text);
+                } catch (error) {
+                    failure = "what the board's EEPROM holds cannot be kept in this browser's " +
+                        `storage (${errorText(error)}), so nothing was written to the board.`;
+                    endNow();
+                    break;
+                }
+                backup = {name, text: step.text};
+                session.backupKept(kBackupFile(name), performance.now() - keeping);
+                break;
+            }
+            case "fillImage":
+                module.FS.writeFile(kImageFile, step.text);
+                break;
+            default:
+                endNow();
+            }
+        };
+        // Hands what avrdude wrote since to the session.
+        const take = () => {
+            const taken = pieces;
+            pieces = [];
+            for (const piece of taken) {
+                const errors = decoders.errors.decode(Uint8Array.from(piece.errors),
+                    {stream: true});
+                session.add(errors, decoders.output.decode(Uint8Array.from(piece.output),
+                    {stream: true}), elapsed());
+                log.textContent += errors;
+            }
+        };
+        // Feeds what avrdude wrote to the session, and does the steps it hands out.
+        const feed = () => {
+            feedQueued = false;
+            if (over) {
+                return;
+            }
+            take();
+            if (!waited && !session.answered() && elapsed() >= core.waitNotice) {
+                waited = true;
+            }
+            let step;
+            while (!over && (step = session.next(elapsed())) !== null) {
+                perform(step);
+            }
+            if (session.answered()) {
+                progress.value = session.progress();
+            }
+            if (!stopCameLate) {
+                stage.textContent = stageText(session, waited);
+            }
+        };
+        const stop = () => {
+            stopButton.disabled = true;
+            session.stop();
+            if (session.stopWaitsForTheWrite()) {
+                stopCameLate = true;
+                stage.textContent = "Stopping: the write has begun, and is let finish (within " +
+                    `${core.sessionTimeout / 1000} s at most) and checked …`;
+            }
+            feed();
+        };
+
+        let timer;
+        try {
+            const avrdudeEnded = avrdude.start(line, session.arguments(kImageFile), {
+                output: wrote("output"),
+                messages: wrote("errors"),
+                line: () => {
+                    if (over) {
+                        return new Promise(() => {}); // ended: the terminal reads no more
+                    }
+                    return lines.length > 0 ? Promise.resolve(lines.shift())
+                        : new Promise((resolve) => {
+                            waitingRead = resolve;
+                        });
+                },
+                // The image file is there, empty, before avrdude looks for it.
+                started: (started) => {
+                    module = started;
+                    module.FS.writeFile(kImageFile, "");
+                },
+            });
+            current = {stop};
+            stopButton.disabled = false;
+            timer = setInterval(feed, 100);
+            const ending = await Promise.race([avrdudeEnded, endedByPage]);
+            if (!over) {
+                // What it wrote last, for the session's check; no step is done any more.
+                over = true;
+                take();
+            }
+            if (ending.kind === "crashed") {
+                ending.text = "inside the page: " + ending.text;
+            }
+            const lost = line.lost && !(ending.kind === "exited" && ending.code === 0);
+            const message = failure ?? (lost ? session.lostPort(errorText(line.lost)
+                .replace(/\.$/, "")) : null);
+            const outcome = session.ended(ending);
+            progress.value = outcome.ok ? 1 : session.progress();
+            const kept = backup ? [backupLink(backup)] : [];
+            if (message !== null || !outcome.ok) {
+                return [form.refusal(message ?? outcome.message), ...kept];
+            }
+            const late = stopCameLate ? [form.refusal("The stop came once the write had begun: " +
+                "the write was let finish, and checked.")] : [];
+            return [form.heading(session.writes() ? "The board now holds" : "The board holds"),
+                form.contentsOf(outcome), ...outcome.notes.map(form.refusal), ...late, ...kept];
+        } finally {
+            clearInterval(timer);
+            current = null;
+            stopButton.disabled = true;
+            await line.finish();
         }
-        if (!progress.hasAttribute("value")) {
-            progress.value = 0; // the job ended with a run that draws no bar
-        }
-        const backup = job.before() ? [backupLink(job.before())] : [];
-        if (!outcome.ok) {
-            return [form.refusal(outcome.message), ...backup];
-        }
-        const held = job.holds();
-        return [form.heading(file ? "The board now holds" : "The board holds"),
-            form.contentsOf(held), ...held.notes.map(form.refusal), ...backup];
     };
 
+    // One click: avrdude resolves the programmer and the part first (no port is asked for a
+    // choice it cannot take), then the session runs on the port the user chooses.
     const run = async (file) => {
         const chosen = choice();
-        const made = core.boardJob(chosen, file, trust.checked);
-        if (!made.ok) {
-            show(form.refusal(made.message));
+        const resolving = core.resolveArguments(chosen);
+        if (!resolving.ok) {
+            show(form.refusal(resolving.message));
             return;
         }
-        const {job} = made;
         setRunning(true);
+        let session = null;
         try {
+            const resolved = await avrdude.resolve(resolving.arguments);
+            if (resolved.crash) {
+                show(form.refusal(`avrdude crashed inside the page (${resolved.crash}) while it ` +
+                    "named the programmer and the part; nothing was written to the board."));
+                return;
+            }
+            const made = core.boardSession(chosen, resolved.output, file, trust.checked);
+            if (!made.ok) {
+                show(form.refusal(made.message));
+                return;
+            }
+            session = made.session;
             let port;
             try {
                 port = await navigator.serial.requestPort();
@@ -424,12 +588,12 @@ function startBoardSection(core, form) {
                 return; // no port chosen: nothing happens
             }
             log.textContent = "";
-            show(form.heading(file ? "Writing the board …" : "Reading the board …"));
-            show(...await runJob(job, chosen, port, file));
+            show(...await runSession(session, port,
+                file ? "Writing the board …" : "Reading the board …"));
         } catch (error) {
             show(form.refusal(`avrdude could not run: ${errorText(error)}`));
         } finally {
-            job.delete();
+            session?.delete();
             setRunning(false);
         }
     };

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""A write with verify and read-back on the simulated board from the page in Chromium, against
-the same write by the native avrdude, interleaved round by round, one board each round. The page
+"""A write on the simulated board from the page in Chromium (its one session: the whole EEPROM
+read, the backup kept, addresses 0 to 7 written, verified and the whole EEPROM read back), against
+the native avrdude moving the same bytes in one run, interleaved round by round, one board each
+round. The page
 reaches the board through the tests' stand-in for Web Serial, whose bytes this script carries to
 the board's terminal (tests/web/board_checks.py): that carrying is part of the page's figure.
 Usage: board-write-web.py PAGE.html SIMULATED_BOARD BOOT_LOADER [ROUNDS] (default 7)
@@ -31,13 +33,13 @@ def main(page, program, boot_loader, rounds="7"):
             with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
                 started = time.monotonic()
                 browser.element("BoardWrite").click()
-                ended = bridge(browser, board.fd)
+                ended = bridge(browser, board)
                 page_time = (ended - started) * 1000 if ended else None
             with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
                 started = time.monotonic()
                 subprocess.run(["avrdude", "-c", "arduino", "-p", "m328p", "-P", board.port,
-                                "-b", "57600", "-x", "attempts=2", "-D", "-U",
-                                "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m", "-U",
+                                "-b", "57600", "-x", "attempts=2", "-D", "-U", "eeprom:r:-:i",
+                                "-U", "eeprom:w:0x01,0x01,0x90,0x01,0x90,0x9B,0x9B,0x80:m", "-U",
                                 "eeprom:r:-:i"], capture_output=True, check=True)
                 native_time = (time.monotonic() - started) * 1000
             if round_number > 0 and page_time:  # the first round compiles the page's avrdude
@@ -46,7 +48,7 @@ def main(page, program, boot_loader, rounds="7"):
     finally:
         browser.quit()
     for name, values in samples.items():
-        print(f"{name:8} write + read-back {statistics.median(values):7.0f} ms "
+        print(f"{name:8} read, write, read-back {statistics.median(values):7.0f} ms "
               f"(min {min(values):.0f}, max {max(values):.0f})")
     ratio = statistics.median(samples["page"]) / statistics.median(samples["avrdude"])
     print(f"rounds: {len(samples['page'])}\nthe page / native avrdude = {ratio:.2f}")

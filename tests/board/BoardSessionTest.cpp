@@ -359,6 +359,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "to the board on /dev/ttyUSB0"}),
     test::CaseName());
 
+// The page puts nothing back itself: it names the command for the backup it offers.
+TEST(BoardSession, ThePageSaysHowToPutBackAnotherAddressTheWriteChanged) {
+    Avrdude avrdude;
+    avrdude.write = [](TEepromBytes& eeprom) {
+        eeprom[9] ^= 0xFF;
+    };
+    TBoardSession session(test::Arduino(), WriteTask(kImage),
+                          {false, TFrontEnd::Page, std::nullopt}, THost::Browser);
+    const std::string message = avrdude.Play(session);
+    EXPECT_NE(message.find(std::string("address 9 as well") +
+                           ", which it must leave as they were: the board holds other bytes there "
+                           "than before the write; vardel-eep restore " +
+                           kBackup + " --whole puts them back, with the backup this page offers"),
+              std::string::npos)
+        << message;
+}
+
 TEST(BoardSession, RestoresAddressesZeroToSevenAndLeavesTheRest) {
     Avrdude avrdude;
     TEepromBytes backup = Pattern();

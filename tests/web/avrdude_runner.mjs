@@ -75,7 +75,12 @@ export class TerminalPort {
 }
 
 // One run of avrdude in a module of its own, as the page runs it: exit code, output, messages.
-export async function runAvrdude(avrdude, port, args) {
+// `terminal` hands avrdude's terminal (-t) its lines: called with the output so far each time
+// avrdude waits for a line, it returns the line. `files` are put into the module's file system
+// before avrdude starts ({path: text}), and `started` gets the module then, for the files it may
+// change while avrdude runs.
+export async function runAvrdude(avrdude, port, args,
+                                 {terminal = null, files = {}, started = null} = {}) {
     let output = "";
     let messages = "";
     let exited;
@@ -89,13 +94,15 @@ export async function runAvrdude(avrdude, port, args) {
             return {};
         },
         thisProgram: "avrdude",
-        print: (line) => {
-            output += line + "\n";
+        // Its output and messages byte by byte: the terminal's prompt ends in no newline, and
+        // the progress marks come as they are drawn.
+        stdout: (byte) => {
+            output += String.fromCharCode(byte);
         },
-        // Its messages byte by byte, so that the progress marks come as they are drawn.
         stderr: (byte) => {
             messages += String.fromCharCode(byte);
         },
+        terminalLine: async () => terminal(output, messages),
         // Every way out of avrdude (its exit() calls, and the end of its main) ends here; the
         // unwinding out of the program is caught by the module itself.
         quit: (code, unwind) => {
@@ -104,19 +111,24 @@ export async function runAvrdude(avrdude, port, args) {
         },
     });
     module.FS.writeFile("/avrdude.conf", avrdude.conf);
+    for (const [file, text] of Object.entries(files)) {
+        module.FS.writeFile(file, text);
+    }
+    started?.(module);
     const words = ["avrdude", "-C", "/avrdude.conf", ...args];
     const argv = module._malloc(4 * (words.length + 1));
     words.forEach((word, i) => module.HEAPU32[argv / 4 + i] = module.allocateUTF8(word));
     module.HEAPU32[argv / 4 + words.length] = 0;
-    module.ccall("vardel_avrdude", "number", ["number", "number"], [words.length, argv],
-        {async: true}).catch((error) => {
+    // A run that never waits ends inside the call, with the unwinding of its exit.
+    Promise.resolve().then(() => module.ccall("vardel_avrdude", "number", ["number", "number"],
+        [words.length, argv], {async: true})).catch((error) => {
         if (error?.name !== "ExitStatus") {
             throw error;
         }
     });
     const code = await done;
     // avrdude leaves the port open when it gives up; the page closes it after every run.
-    await port.close();
+    await port?.close();
     return {code, output, messages};
 }
 

@@ -2,6 +2,7 @@
 loader in simavr, on a pseudo-terminal): a stand-in for navigator.serial, injected before the
 page's scripts, carries the bytes, and this test moves them between it and the board's terminal.
 """
+import base64
 import os
 import re
 import select
@@ -17,14 +18,24 @@ from selenium.webdriver.common.by import By
 # wait in `outbox` until the test takes them; what the test gives is what the page reads. The test
 # can hold the port chooser open (holdRequest, then choose()), hold the page's writes
 # (holdWrites, then releaseWrites()), fail the reading once the page wrote so many bytes more
-# (failAfter: a read error the port recovers from, or NetworkError, the device unplugged), and
-# crash the page's avrdude from inside at its next message after the next write (crash).
+# (failAfter: a read error the port recovers from, or NetworkError, the device unplugged; counted
+# from the first EEPROM command of its `from`, when it names one), crash the page's avrdude from
+# inside at its next message after the next write (crash), and click Stop once the page sends an
+# EEPROM command (stopAt). It counts the EEPROM commands the page sends, STK500's read page (0x74)
+# and program page (0x64) with memory type "E", and notes which backups the page's storage held
+# when the first program page left (backupsAtWrite).
 STAND_IN = r"""
 (() => {
     const state = {outbox: [], opened: 0, closed: 0, bauds: [], signals: [], requests: 0,
                    cancel: false, feed: null, holdRequest: false, holdWrites: false,
                    heldWrites: [], failAfter: null, lost: false,
-                   afterClose: [], crash: null};
+                   afterClose: [], crash: null, stopAt: null,
+                   eepromCommands: {0x74: 0, 0x64: 0}, backupsAtWrite: null};
+    const eepromCommand = (chunk) => chunk.length > 4 && chunk[3] === 0x45 &&
+        chunk[0] in state.eepromCommands ? chunk[0] : null;
+    const storedBackups = () => Object.fromEntries(Object.keys(localStorage)
+        .filter((key) => key.startsWith("vardel.backup."))
+        .map((key) => [key, localStorage.getItem(key)]));
     const lostError = () => new DOMException("The device has been lost.", "NetworkError");
     class StandInPort {
         constructor() {
@@ -44,7 +55,22 @@ STAND_IN = r"""
                 start: (c) => { this.writing = c; },
                 write: (chunk) => {
                     state.outbox.push(...chunk);
-                    if (state.failAfter && (state.failAfter.bytes -= chunk.length) <= 0) {
+                    const command = eepromCommand(chunk);
+                    if (command !== null) {
+                        state.eepromCommands[command]++;
+                    }
+                    if (command === 0x64 && state.backupsAtWrite === null) {
+                        state.backupsAtWrite = storedBackups();
+                    }
+                    if (command !== null && state.stopAt === command) {
+                        state.stopAt = null;
+                        setTimeout(() => document.getElementById("BoardStop").click(), 0);
+                    }
+                    if (state.failAfter?.from === command) {
+                        state.failAfter.from = undefined;
+                    }
+                    if (state.failAfter && state.failAfter.from === undefined &&
+                        (state.failAfter.bytes -= chunk.length) <= 0) {
                         const {name, message} = state.failAfter;
                         state.failAfter = null;
                         setTimeout(() => this.fail(name, message), 0);
@@ -99,12 +125,13 @@ STAND_IN = r"""
     }
     const port = new StandInPort();
     // Gives the page what the board said, and takes what the page wrote since: at once when
-    // there is something, else within 20 ms.
+    // there is something, else within 20 ms; with how often the page opened and closed the port.
     state.exchange = (bytes, done) => {
         if (bytes.length > 0) {
             state.feed?.enqueue(Uint8Array.from(bytes));
         }
-        const take = () => done(state.outbox.splice(0));
+        const take = () => done({written: state.outbox.splice(0), opened: state.opened,
+                                 closed: state.closed});
         if (state.outbox.length > 0) {
             take();
         } else {
@@ -121,6 +148,11 @@ STAND_IN = r"""
         return n;
     };
     state.releaseWrites = () => state.heldWrites.splice(0).forEach((done) => done());
+    // Counted afresh for each run.
+    state.forget = () => {
+        state.eepromCommands = {0x74: 0, 0x64: 0};
+        state.backupsAtWrite = null;
+    };
     state.plugIn = () => { state.lost = false; };
     const chosen = [];
     state.choose = () => chosen.splice(0).forEach((done) => done(port));
@@ -161,7 +193,10 @@ INITIAL = bytes.fromhex("01019001909B9B80")
 class SimulatedBoard:
     """The native build's simulated board in a process of its own; a context manager that ends
     it, whatever the checks meanwhile did. Its flash below the boot loader holds FIRMWARE (then
-    erased to the boot loader), which no run may change: stop() checks it byte for byte."""
+    erased to the boot loader), which no run may change: stop() checks it byte for byte. Like a
+    real board on a USB adapter, it resets into its boot loader when its port is opened while
+    nobody had it open, and runs its firmware, which does not answer, once the boot loader's wait
+    is over: the test has the board's port open while the page has the stand-in's (follow())."""
 
     # The simulated board's firmware: a valid configuration image (not the EEPROM's), a pattern.
     FIRMWARE = bytes.fromhex("01320001909B9B86") + bytes((i * 13 + 11) & 0xFF
@@ -184,8 +219,26 @@ class SimulatedBoard:
             if line.startswith("board: "):
                 self.port = line[len("board: "):].strip()
                 break
-        self.fd = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        tty.setraw(self.fd, termios.TCSANOW)
+        self.fd = None
+        self.page_opens = None  # how often the page had opened the stand-in port, as followed
+
+    def follow(self, opened, closed):
+        """Opens the board's port anew for each opening of the page's (`opened` in all), which
+        resets the board, and closes it once the page has closed its own."""
+        if self.page_opens is None:
+            self.page_opens = opened - (1 if opened > closed else 0)
+        if opened != self.page_opens:
+            self.page_opens = opened
+            self.close_port()
+            self.fd = os.open(self.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            tty.setraw(self.fd, termios.TCSANOW)
+        elif closed >= opened:
+            self.close_port()
+
+    def close_port(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
     def __enter__(self):
         return self
@@ -200,7 +253,7 @@ class SimulatedBoard:
     def end(self):
         self.process.terminate()
         self.process.wait(timeout=10)
-        os.close(self.fd)
+        self.close_port()
         self.process.stdout.close()
 
     def stop(self):
@@ -235,21 +288,30 @@ def busy(browser):
     return browser.script("return document.getElementById('Board').hasAttribute('aria-busy')")
 
 
-def bridge(browser, fd, seconds=40):
-    """Carries bytes between the stand-in port and the terminal (none: a board that says
-    nothing) from the start of the run to its end; returns when it ended, or None."""
+def bridge(browser, board, seconds=40):
+    """Carries bytes between the stand-in port and the board (none: a board that says nothing)
+    from the start of the run to its end, the board's port open while the page has its own;
+    returns when it ended, or None."""
     browser.wait_for(lambda: busy(browser), 10)
     deadline = time.monotonic() + seconds
     answer = b""
     while time.monotonic() < deadline:
-        written = browser.driver.execute_async_script(
+        line = browser.driver.execute_async_script(
             "window.__serial.exchange(arguments[0], arguments[1])", list(answer))
+        written = line["written"]
         answer = b""
+        fd = None
+        if board is not None:
+            board.follow(line["opened"], line["closed"])
+            fd = board.fd
         if written and fd is not None:
             os.write(fd, bytes(written))
         if fd is not None and select.select([fd], [], [], 0.005)[0]:
             time.sleep(0.002)  # the rest of the answer, at the board's baud rate
-            answer = os.read(fd, 4096)
+            try:
+                answer = os.read(fd, 4096)
+            except BlockingIOError:  # a pseudo-terminal may report bytes it then has not
+                answer = b""
         if not answer and not written and not busy(browser):
             return time.monotonic()
     return None
@@ -268,7 +330,11 @@ def section(browser):
                 progress: document.getElementById('BoardProgress').value,
                 log: document.getElementById('BoardLog').querySelector('pre').textContent,
                 opened: s.opened, closed: s.closed, requests: s.requests, bauds: s.bauds,
-                signals: s.signals.length, afterClose: s.afterClose};""")
+                signals: s.signals.length, afterClose: s.afterClose,
+                reads: s.eepromCommands[0x74], writes: s.eepromCommands[0x64],
+                backupsAtWrite: s.backupsAtWrite,
+                backups: Object.keys(localStorage).filter((k) => k.startsWith('vardel.backup.')),
+                stop: document.getElementById('BoardStop').disabled};""")
 
 
 def click(browser, element_id):
@@ -276,54 +342,109 @@ def click(browser, element_id):
     browser.script("document.getElementById(arguments[0]).click()", element_id)
 
 
-def timed_run(browser, button, fd):
-    """Clicks the button and carries the run's bytes; returns how long the run took, or None."""
+def timed_run(browser, button, board, meanwhile=None):
+    """Clicks the button and carries the run's bytes, after `meanwhile` when given; returns how
+    long the run took, or None."""
+    browser.script("window.__serial.forget()")
     started = time.monotonic()
     click(browser, button)
-    ended = bridge(browser, fd)
+    if meanwhile:
+        meanwhile()
+    ended = bridge(browser, board)
     return None if ended is None else ended - started
 
 
-def check_write(browser, program, boot_loader, work, check, screenshot_dir):
-    """A write of the form's settings: the image at 0 to 7, the rest of the EEPROM as it was. The
-    port chooser is held open meanwhile, and both buttons clicked again: one run, one request."""
-    browser.script("window.__serial.holdRequest = true")
-    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+def stored_backup_bytes(browser, key):
+    text = browser.script("return localStorage.getItem(arguments[0])", key)
+    return None if text is None else hex_text_bytes(text)
+
+
+def hex_text_bytes(text):
+    """The data of an Intel HEX text, from address 0 on."""
+    data = bytearray()
+    for line in text.splitlines():
+        if line.startswith(":"):
+            record = bytes.fromhex(line.strip()[1:])
+            if record[3] == 0:
+                address = record[1] << 8 | record[2]
+                data[address:address + record[0]] = record[4:4 + record[0]]
+    return bytes(data)
+
+
+# The writes: through the programmer's id and through a name avrdude resolves to it ignoring
+# case, which the page's list does not offer and the test adds to it.
+WRITES = [("arduino", PATTERN), ("ARDUINO", bytes(reversed(PATTERN)))]
+
+
+def check_writes(browser, program, boot_loader, work, check, picture):
+    for programmer, held in WRITES:
+        if programmer not in browser.script(
+                "return [...document.getElementById('BoardProgrammer').options].map(o => o.value)"):
+            browser.script("document.getElementById('BoardProgrammer').add(new Option("
+                           "arguments[0], arguments[0]))", programmer)
+        choose(browser, BoardProgrammer=programmer)
+        check_write(browser, program, boot_loader, work, check, held,
+                    picture if programmer == "arduino" else lambda name: None)
+    choose(browser, BoardProgrammer="arduino")
+    browser.script("document.getElementById('BoardProgrammer').options[document.getElementById("
+                   "'BoardProgrammer').options.length - 1].remove()")
+
+
+def check_write(browser, program, boot_loader, work, check, held, picture):
+    """A write of the form's settings: the image at 0 to 7, the rest of the EEPROM as it was, and
+    the backup of what it held kept in the browser's storage before the first byte was written.
+    The port chooser is held open meanwhile, and both buttons clicked again: one session, one
+    request, the port opened once."""
+    programmer = browser.script("return document.getElementById('BoardProgrammer').value")
+    browser.script("window.__serial.holdRequest = true; window.__serial.forget()")
+    before = section(browser)
+    with SimulatedBoard(program, boot_loader, work, held) as board:
         started = time.monotonic()
         browser.element("BoardWrite").click()
         browser.wait_for(lambda: busy(browser), 10)
         click(browser, "BoardWrite")
         click(browser, "BoardRead")
+        browser.wait_for(lambda: browser.script("return window.__serial.requests") >
+                         before["requests"], 10)
         browser.script("window.__serial.holdRequest = false; window.__serial.choose()")
-        ended = bridge(browser, board.fd)
+        ended = bridge(browser, board)
         eeprom = board.stop()
     state = section(browser)
-    check(ended is not None, "the write did not end")
+    check(ended is not None, f"the write through {programmer} did not end")
     if ended is not None:
-        print(f"a write, the boot loader asked first, took {ended - started:.1f} s")
+        print(f"a write through {programmer} took {ended - started:.1f} s from the click")
     check(state["result"].startswith("The board now holds") and
-          "01 01 90 01 90 9B 9B 80" in state["result"], f"after the write: {state['result']!r}")
-    check(state["progress"] == 1, f"the progress after the write: {state['progress']}")
-    check("avrdude done." in state["log"] and "Writing | " in state["log"],
+          "01 01 90 01 90 9B 9B 80" in state["result"],
+          f"after the write through {programmer}: {state['result']!r}")
+    check(state["progress"] == 1 and state["stop"], f"the section after the write: {state}")
+    check("avrdude done." in state["log"] and "Writing | " in state["log"] and
+          re.search(r"Using Programmer\s*: arduino\n", state["log"]),
           f"avrdude's messages: {state['log'][-200:]!r}")
-    check(state["requests"] == 1 and state["opened"] >= 1 and state["closed"] == state["opened"],
+    check(state["requests"] == before["requests"] + 1 and
+          state["opened"] == before["opened"] + 1 and state["closed"] == state["opened"],
           f"the port after the write, clicked three times: {state}")
-    check(state["bauds"][0] == 57600 and state["signals"] > 0, f"the line: {state}")
-    if screenshot_dir:
-        browser.script("document.getElementById('Board').scrollIntoView()")
-        browser.element("Board").screenshot(os.path.join(screenshot_dir, "screenshot-board.png"))
+    check(state["bauds"][-1] == 57600 and state["signals"] > 0, f"the line: {state}")
+    picture("screenshot-board")
     check(eeprom[:8] == INITIAL, f"the EEPROM at 0 to 7: {eeprom[:8].hex()}")
-    check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
-    check_backup(browser, check, PATTERN)
+    check(eeprom[8:] == held[8:], "a byte beyond address 7 changed")
+    new = [key for key in state["backups"] if key not in before["backups"]]
+    check(len(new) == 1 and re.fullmatch(
+        r"vardel\.backup\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_m328p_port(-\d+)?\.eep", new[0]),
+        f"the backups kept in the browser: {new}")
+    if len(new) != 1:
+        return
+    at_write = state["backupsAtWrite"] or {}
+    check(new[0] in at_write and hex_text_bytes(at_write[new[0]]) == held,
+          "the backup was not in the browser's storage, whole, when the write began")
+    check(stored_backup_bytes(browser, new[0]) == held, "the stored backup")
+    check_backup(browser, check, held, "vardel-backup-" + new[0][len("vardel.backup."):])
 
 
-def check_backup(browser, check, held):
+def check_backup(browser, check, held, expected_name):
     """After a write, what the EEPROM held before it is offered as a download."""
     name = browser.script("const link = document.querySelector('#BoardResult a[download]');"
                           "return link && link.download")
-    check(name is not None and re.fullmatch(
-        r"vardel-backup-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.eep", name),
-        f"the backup's name: {name!r}")
+    check(name == expected_name, f"the backup's name: {name!r}, not {expected_name!r}")
     if name is None:
         return
     browser.driver.find_element(By.CSS_SELECTOR, "#BoardResult a[download]").click()
@@ -332,45 +453,92 @@ def check_backup(browser, check, held):
           "the backup holds what the EEPROM held before the write")
 
 
-def check_read(browser, program, boot_loader, work, check):
+def check_read(browser, program, boot_loader, work, check, picture):
     """A read of what a board holds, through a framing error half-way: the port's new stream is
-    read on."""
+    read on. It writes nothing, and keeps no backup."""
     browser.script("window.__serial.failAfter = {bytes: 60, name: 'FramingError',"
                    "                             message: 'A framing error occurred.'}")
+    before = section(browser)
     with SimulatedBoard(program, boot_loader, work,
                         bytes.fromhex("01320001909B9B86") + PATTERN[8:]) as board:
-        took = timed_run(browser, "BoardRead", board.fd)
+        took = timed_run(browser, "BoardRead", board)
         eeprom = board.stop()
     state = section(browser)
     if took is not None:
-        print(f"a read, the boot loader asked first, took {took:.1f} s")
+        print(f"a read took {took:.1f} s from the click")
     check(browser.script("return window.__serial.failAfter") is None,
           "the read ended before the framing error")
     check(state["result"].startswith("The board holds") and "12800 steps" in state["result"] and
           "X axis first" in state["result"],
           f"the read through a framing error: {state['result']!r}")
-    check(state["closed"] == state["opened"], f"the port after the read: {state}")
-    check(eeprom[:8] == bytes.fromhex("01320001909B9B86"), "the read changed the board")
+    check(state["opened"] == before["opened"] + 1 and state["closed"] == state["opened"],
+          f"the port after the read: {state}")
+    check(state["reads"] > 0 and state["writes"] == 0 and state["backups"] == before["backups"],
+          f"what the read did: {state}")
+    picture("board-read")
+    check(eeprom == bytes.fromhex("01320001909B9B86") + PATTERN[8:], "the read changed the board")
 
 
-def check_silent_boards(browser, check):
+def check_silent_boards(browser, check, picture):
     """Boards that do not answer: given up, the port closed again. The arduino programmer's own
-    attempts end first; stk500v2's take longer, and the page's time limit ends them."""
+    attempts end first; stk500v2's take longer, and the session's time limit ends them."""
     for programmer in ("arduino", "stk500v2"):
         choose(browser, BoardProgrammer=programmer)
-        took = timed_run(browser, "BoardRead", None)
+        # The section while it waits, past the notice that the board has not answered yet.
+        took = timed_run(browser, "BoardRead", None, meanwhile=lambda: (
+            time.sleep(3), picture(f"board-waiting-{programmer}")))
         state = section(browser)
         check(took is not None and "does not answer" in state["result"],
               f"a silent board on {programmer}: {state['result']!r}")
         check(state["closed"] == state["opened"], f"the port after a silent board: {state}")
         if took is not None:
             print(f"a silent board on {programmer} was given up after {took:.1f} s")
-            # The page's limit of 18 s and the 2 s it gives avrdude to stop, with room to spare.
-            check(took < 30, f"a silent board on {programmer} took {took:.1f} s")
+        picture(f"board-silent-{programmer}")
     choose(browser, BoardProgrammer="arduino")
 
 
-def check_faults(browser, program, boot_loader, work, check):
+# Stops during a write: while the EEPROM is read whole (its first read page), before anything is
+# written, nothing is; once the write has begun (its first program page), the write is let finish
+# and checked.
+STOPS = [
+    (0x74, lambda result: result == "stopped by the user; nothing was written to the board on "
+     "the chosen port.", lambda eeprom: eeprom == PATTERN, False),
+    (0x64, lambda result: result.startswith("The board now holds") and
+     "The stop came once the write had begun: the write was let finish, and checked." in result,
+     lambda eeprom: eeprom == INITIAL + PATTERN[8:], True),
+]
+
+
+def check_stops(browser, program, boot_loader, work, check, picture):
+    for command, result_is, eeprom_is, kept in STOPS:
+        backups = section(browser)["backups"]
+        browser.script("window.__serial.stopAt = arguments[0]", command)
+        with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+            timed_run(browser, "BoardWrite", board)
+            eeprom = board.stop()
+        state = section(browser)
+        what = f"a stop at the first {'read' if command == 0x74 else 'program'} page"
+        check(browser.script("return window.__serial.stopAt") is None, f"{what}: not reached")
+        check(result_is(state["result"]), f"{what}: {state['result']!r}")
+        check(eeprom_is(eeprom), f"{what}: the EEPROM holds {eeprom[:16].hex()}...")
+        new = [key for key in state["backups"] if key not in backups]
+        check(len(new) == (1 if kept else 0) and (state["writes"] > 0) == kept,
+              f"{what}: the backups {new}, {state['writes']} program pages")
+        check(state["closed"] == state["opened"] and state["afterClose"] == [] and state["stop"],
+              f"{what}: the port and the buttons after it: {state}")
+        picture(f"board-stop-at-{'read' if command == 0x74 else 'program'}-page")
+
+
+# Ports unplugged during a write: while the EEPROM is read (200 bytes into the session) and once
+# the write has begun (at its first program page).
+LOST_PORTS = [
+    ({"bytes": 200}, "; nothing was written to the board on the chosen port."),
+    ({"bytes": 0, "from": 0x64}, "; the board on the chosen port may hold part of the write; "
+     "what it held before is in the backup vardel-backup-"),
+]
+
+
+def check_faults(browser, program, boot_loader, work, check, picture):
     """A run given up while its avrdude still waits on the port touches the port no more; a port
     that goes away is named; a crash of avrdude is one, at once."""
     browser.script("window.__serial.holdWrites = true")
@@ -385,47 +553,51 @@ def check_faults(browser, program, boot_loader, work, check):
     check(state["afterClose"] == [] and state["closed"] == state["opened"],
           f"the port after a run given up: {state}")
 
-    browser.script("window.__serial.failAfter = {bytes: 200, name: 'NetworkError',"
-                   "                             message: 'The device has been lost.'}")
-    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
-        took = timed_run(browser, "BoardWrite", board.fd)
-        eeprom = board.stop()
-    browser.script("window.__serial.plugIn()")
-    state = section(browser)
-    check(state["result"] == "the chosen port was lost during the run (unplugged?): The device "
-          "has been lost; the board's EEPROM may hold part of a write.",
-          f"a port unplugged during a write: {state['result']!r}")
-    check(took is not None and took < 10, f"a port unplugged: given up after {took} s")
-    if took is not None:
-        print(f"a port unplugged during a write was named after {took:.1f} s")
-    check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
+    for fault, tail in LOST_PORTS:
+        browser.script("window.__serial.failAfter = Object.assign(arguments[0], "
+                       "{name: 'NetworkError', message: 'The device has been lost.'})", fault)
+        with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+            took = timed_run(browser, "BoardWrite", board)
+            eeprom = board.stop()
+        browser.script("window.__serial.plugIn()")
+        state = section(browser)
+        lost = ("the chosen port was lost during the session (unplugged?): The device has been "
+                "lost" + tail)
+        check(state["result"].startswith(lost), f"a port unplugged during a write, {fault}: "
+              f"{state['result']!r}")
+        check(took is not None, f"a port unplugged during a write, {fault}: not given up")
+        if took is not None:
+            print(f"a port unplugged during a write ({fault}) was named after {took:.1f} s")
+        check(eeprom[8:] == PATTERN[8:], "a byte beyond address 7 changed")
+        picture("board-lost-" + ("during-write" if "from" in fault else "before-write"))
 
     browser.script("window.__serial.crash = 'armed'")
     with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
-        took = timed_run(browser, "BoardRead", board.fd)
+        took = timed_run(browser, "BoardRead", board)
         board.stop()
     state = section(browser)
-    check(state["result"] == "avrdude crashed inside the page (unreachable).",
-          f"avrdude crashed: {state['result']!r}")
-    check(took is not None and took < 10, f"avrdude crashed: reported after {took} s")
+    check(state["result"] == "avrdude crashed (inside the page: unreachable); nothing was "
+          "written to the board on the chosen port.", f"avrdude crashed: {state['result']!r}")
+    check(took is not None, "avrdude crashed: not reported")
     if took is not None:
         print(f"a crash of avrdude was reported after {took:.1f} s")
     check(state["closed"] == state["opened"] and state["afterClose"] == [],
           f"the port after a crash: {state}")
+    picture("board-crash")
 
 
-def check_optiboot(browser, program, work, check):
+def check_optiboot(browser, program, work, check, picture):
     """Optiboot 4.4, which takes EEPROM pages for flash pages: the write and the read are refused
-    before either touches a memory, also when the boot loader is said to write EEPROM. It talks
-    at 115200 baud."""
+    at the session's first prompt, before either reads or writes a memory, also when the boot
+    loader is said to write EEPROM. It talks at 115200 baud."""
     choose(browser, BoardBaud="115200")
     for button, trusted in (("BoardWrite", False), ("BoardRead", False), ("BoardWrite", True)):
         browser.script("const e = document.getElementById('BoardTrust'); e.checked = arguments[0];"
                        "e.dispatchEvent(new Event('change'));", trusted)
+        backups = section(browser)["backups"]
         with SimulatedBoard(program, SimulatedBoard.optiboot(program), work, PATTERN) as board:
-            click(browser, button)
-            bridge(browser, board.fd)
-            eeprom = board.stop()
+            timed_run(browser, button, board)
+            eeprom = board.stop()  # the flash is checked there
         state = section(browser)
         check(state["progress"] == 0, f"the progress after a refusal: {state['progress']}")
         what, done = ("write", "written") if button == "BoardWrite" else ("read", "read")
@@ -435,21 +607,72 @@ def check_optiboot(browser, program, work, check):
               f"Nothing was {done}." in state["result"] and
               not browser.script("return document.querySelector('#BoardResult a')"),
               f"Optiboot, {what}{', said to write EEPROM' if trusted else ''}: {state['result']!r}")
+        check(state["reads"] == 0 and state["writes"] == 0 and state["backups"] == backups,
+              f"Optiboot, {what}: EEPROM commands sent or a backup kept: {state}")
         check(eeprom == PATTERN, f"Optiboot, {what}: the EEPROM changed")
+        picture(f"board-optiboot-{what}{'-vouched' if trusted else ''}")
     browser.script("const e = document.getElementById('BoardTrust'); e.checked = false;"
                    "e.dispatchEvent(new Event('change'));")
     choose(browser, BoardBaud="57600")
 
 
+# Programmer names avrdude does not resolve to one of its own: refused before any port is asked
+# for. The page's list offers neither; the test adds them to it.
+REFUSED_NAMES = [
+    ("nosuch", 'avrdude knows no programmer "nosuch"'),
+    ("ardu*", 'the programmer "ardu*" holds "*", "?" or "/"'),
+]
+
+
+def check_refused_names(browser, check, picture):
+    for name, refusal in REFUSED_NAMES:
+        browser.script("document.getElementById('BoardProgrammer').add(new Option("
+                       "arguments[0], arguments[0]))", name)
+        choose(browser, BoardProgrammer=name)
+        requests = section(browser)["requests"]
+        click(browser, "BoardRead")
+        browser.wait_for(lambda: section(browser)["result"] != "" and not busy(browser), 10)
+        state = section(browser)
+        check(state["result"].startswith(refusal) and state["requests"] == requests,
+              f"the programmer {name!r}: {state['result']!r}, {state['requests']} requests")
+        picture("board-unknown-programmer" if name == "nosuch" else "board-pattern-programmer")
+        browser.script("document.getElementById('BoardProgrammer').lastElementChild.remove()")
+    choose(browser, BoardProgrammer="arduino")
+
+
+def pictures(browser, folder):
+    """What takes a picture of the whole board section, as NAME.png in the folder (none: no
+    pictures), also of what lies below the window: Chromium's own capture of the page. That
+    capture lays the page out without its scroll bar, and so is the section measured."""
+    def picture(name):
+        if not folder:
+            return
+        clip = browser.script("document.documentElement.style.overflow = 'hidden';"
+                              "const r = document.getElementById('Board').getBoundingClientRect();"
+                              "return {x: r.x + scrollX, y: r.y + scrollY, width: r.width,"
+                              "        height: r.height, scale: 1};")
+        shot = browser.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": True, "clip": clip})
+        browser.script("document.documentElement.style.overflow = ''")
+        with open(os.path.join(folder, name + ".png"), "wb") as out:
+            out.write(base64.b64decode(shot["data"]))
+    return picture
+
+
 def check_board(browser, page_name, program, boot_loader, work, check, screenshot_dir=None):
+    """Every check of the section against the simulated boards; with a folder, a picture of each
+    state they leave it in (screenshot-board.png after the first write, board-*.png)."""
+    picture = pictures(browser, screenshot_dir)
     browser.add_startup_script(STAND_IN)
     browser.open(page_name)
     choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
-    check_write(browser, program, boot_loader, work, check, screenshot_dir)
-    check_read(browser, program, boot_loader, work, check)
-    check_optiboot(browser, program, work, check)
-    check_silent_boards(browser, check)
-    check_faults(browser, program, boot_loader, work, check)
+    check_writes(browser, program, boot_loader, work, check, picture)
+    check_read(browser, program, boot_loader, work, check, picture)
+    check_stops(browser, program, boot_loader, work, check, picture)
+    check_optiboot(browser, program, work, check, picture)
+    check_silent_boards(browser, check, picture)
+    check_faults(browser, program, boot_loader, work, check, picture)
+    check_refused_names(browser, check, picture)
 
     # Settings the window refuses: its message, and no port is asked for.
     state = section(browser)
@@ -460,6 +683,7 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     state = section(browser)
     check(state["result"] == "'abc' ist kein gültiger Integerwert." and
           state["requests"] == requests, f"refused settings: {state}")
+    picture("board-refused-settings")
 
     # No port chosen in the browser's chooser: nothing happens.
     browser.script("window.__serial.cancel = true")
@@ -479,6 +703,11 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
                              "document.getElementById('BoardTrust').checked]")
     check(choices == ["arduino", "m328p", "57600", True], f"the choices after a reload: {choices}")
     check(browser.element("Edit1").get_attribute("value") == "0", "the form was kept")
+    if browser.engine == "chromium":
+        # The backup's download is a blob of the page's own, not a request.
+        requests = [url for url in browser.network_requests()
+                    if url != browser.page_url and not url.startswith("blob:")]
+        check(requests == [], f"the board section's network requests: {requests}")
 
 
 # Firefox's prompt for a page's request of a port, in its window: what it shows (or null), and

@@ -4,7 +4,9 @@
  *   receive(count, ms) -> exactly count bytes, or null when they did not come within ms
  *   drain(ms) -> bytes thrown away     setSignals(on) -> error text or ""     close()
  * Each call waits through Asyncify, as avrdude's POSIX backend waits in select(). The messages
- * are that backend's, so that a tool reading avrdude's output reads the same words. */
+ * are that backend's, so that a tool reading avrdude's output reads the same words.
+ * And avrdude's terminal (-t) in a page: its commands come from Module.terminalLine(), a promise
+ * of the next line the page hands it. */
 #include "ac_cfg.h" /* first, as in every avrdude source */
 #include "avrdude.h"
 #include "libavrdude.h"
@@ -43,6 +45,10 @@ EM_ASYNC_JS(char*, web_serial_set_signals, (int on), {
 });
 EM_ASYNC_JS(void, web_serial_close, (void), {
     await Module.webSerial.close();
+});
+EM_ASYNC_JS(char*, web_terminal_line, (void), {
+    const line = await Module.terminalLine();
+    return line === null ? 0 : allocateUTF8(line);
 });
 // clang-format on
 
@@ -145,4 +151,54 @@ int isatty(int fd) {
 int usleep(useconds_t microseconds) {
     emscripten_sleep(microseconds / 1000);
     return 0;
+}
+
+/* avrdude's terminal, built without readline, reads each command with fgets(stdin) and quits at
+ * the end of its input. The link hands every call of fgets here (--wrap=fgets): for stdin the
+ * line comes from the page, which waits until the tool has decided what to send, as a program's
+ * input waits on a pipe; any other stream (avrdude reads its Intel HEX files so) is read by the C
+ * library's own fgets. Each line is echoed after the prompt, as readline echoes it in Debian's
+ * build: so every prompt begins a line of the output, also after a command that printed nothing
+ * there (a dump that failed). */
+char* __real_fgets(char* buffer, int size, FILE* stream);
+
+char* __wrap_fgets(char* buffer, int size, FILE* stream) {
+    /* What is left of the line the page handed last, when a call took less than all of it. */
+    static char* line = NULL;
+    static size_t taken = 0;
+    if (stream != stdin) {
+        return __real_fgets(buffer, size, stream);
+    }
+    /* As fgets: room for no character gives an empty text, no room at all nothing. */
+    if (size <= 1) {
+        if (size == 1) {
+            buffer[0] = '\0';
+            return buffer;
+        }
+        return NULL;
+    }
+    int length = 0;
+    while (length < size - 1) {
+        if (line == NULL || line[taken] == '\0') {
+            free(line);
+            taken = 0;
+            line = web_terminal_line();
+            if (line == NULL) {
+                break; /* the end of the input */
+            }
+            fputs(line, stdout);
+            fflush(stdout);
+            continue;
+        }
+        const char c = line[taken++];
+        buffer[length++] = c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return NULL;
+    }
+    buffer[length] = '\0';
+    return buffer;
 }
