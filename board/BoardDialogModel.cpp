@@ -109,8 +109,8 @@ void TBoardDialogModel::SetReady(bool ready, std::string why) {
     Update();
 }
 
-TRunRequest TBoardDialogModel::Begin(TBoardAction action, std::string port, TBoardTrust trust,
-                                     milliseconds now) {
+TRunRequest TBoardDialogModel::Begin(TBoardAction action, std::string port,
+                                     const TBoardTrust& trust, milliseconds now) {
     TRun run;
     run.Action = action;
     run.Port = std::move(port);

@@ -135,7 +135,7 @@ private:
         TBoardTrust Trust;
     };
 
-    TRunRequest Begin(TBoardAction action, std::string port, TBoardTrust trust,
+    TRunRequest Begin(TBoardAction action, std::string port, const TBoardTrust& trust,
                       std::chrono::milliseconds now);
     void Ended();
     void ShowProgress(std::chrono::milliseconds now);

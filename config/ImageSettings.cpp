@@ -67,6 +67,7 @@ constexpr std::array<TAxisSetting, 2> kAxisSettings{{
 std::vector<TImageSetting> ImageSettings(const TConfigImage& image) {
     const TImageContents contents = DecodeConfigImage(image);
     std::vector<TImageSetting> settings;
+    settings.reserve(kListSettings.size() + kAxisSettings.size());
     for (const auto& list : kListSettings) {
         settings.push_back({list.Name, CodeText(*list.Table, contents.*list.Code)});
     }

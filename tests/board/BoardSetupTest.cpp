@@ -14,6 +14,7 @@ namespace {
 
 std::vector<std::string> Ids(const std::vector<TAvrdudeEntry>& entries) {
     std::vector<std::string> ids;
+    ids.reserve(entries.size());
     for (const auto& entry : entries) {
         ids.push_back(entry.Id);
     }
