@@ -32,11 +32,11 @@ namespace vardel {
 namespace {
 
 constexpr int kProgressSteps = 1000;
-constexpr int kPreviewLines = 7;
+constexpr int kPreviewLines = 8; // the settings and the line before them, with room to spare
 constexpr int kPreviewColumns = 40;
-constexpr int kDetailsLines = 10;
+constexpr int kDetailsLines = 9;
 constexpr int kDetailsColumns = 96;
-constexpr int kChangesLines = 4;
+constexpr int kChangesLines = 3;
 constexpr int kNoteLines = 1;
 constexpr int kFieldCharacters = 26;
 constexpr auto kTickInterval = std::chrono::milliseconds(250);
@@ -130,6 +130,10 @@ TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
         model_.Tick(Now());
         Draw();
     });
+    // The question after a run is asked once its end has been drawn, outside the run's signal.
+    ask_.setSingleShot(true);
+    ask_.setInterval(0);
+    connect(&ask_, &QTimer::timeout, this, &TBoardDialog::AskTheQuestion);
     FormChanged();
     UpdateReady();
 }
@@ -269,6 +273,8 @@ void TBoardDialog::MakeControls() {
     details_->setObjectName("Details");
     // A backup's path moves whole to the next line rather than break in the middle.
     details_->setWordWrapMode(QTextOption::WordWrap);
+    details_->setPlaceholderText("What the board holds, or what kept it from being reached, "
+                                 "shows here after a run.");
     layout->addWidget(details_);
 
     log_ = new TBoardLog(this);
@@ -457,8 +463,7 @@ void TBoardDialog::OnFinished() {
         startedBy_->setFocus(Qt::OtherFocusReason);
     }
     if (model_.View().Question) {
-        // Asked once this run's end has been drawn, outside its signal.
-        QMetaObject::invokeMethod(this, &TBoardDialog::AskTheQuestion, Qt::QueuedConnection);
+        ask_.start();
     }
 }
 
@@ -507,6 +512,9 @@ bool TBoardDialog::AskToLeave() {
 
 void TBoardDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The note's place is all its wrapped lines, whether it shows or not: the form layout would
+    // cut its last line in a dialog of fixed size.
+    noPortNote_->setMinimumHeight(noPortNote_->heightForWidth(noPortNote_->width()));
     emit Changed();
 }
 

@@ -123,6 +123,7 @@ private:
     QPlainTextEdit* details_ = nullptr;
     TBoardLog* log_ = nullptr;
     QTimer tick_;
+    QTimer ask_;
 
     std::unique_ptr<TBoardRun> run_;
     QPushButton* startedBy_ = nullptr;

@@ -16,7 +16,7 @@
 namespace vardel {
 namespace {
 
-constexpr int kLogLines = 7;
+constexpr int kLogLines = 6;
 constexpr int kLogColumns = 96;
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -183,6 +184,7 @@ private slots:
     void refusedSettingsStartNoAvrdude();
     void optibootIsRefusedBeforeAnyMemoryIsTouched_data();
     void optibootIsRefusedBeforeAnyMemoryIsTouched();
+    void aBootLoaderNotKnownIsAskedAboutAfterASessionThatWroteNothing();
     void silentBoardIsGivenUpInTime();
     void cancelEndsAvrdudeInTheMiddleOfAWrite();
     void closingTheDialogDuringARunAsks();
@@ -213,8 +215,9 @@ void BoardDialogTest::initTestCase() {
     // each case's own; avrdude is reached through a script that notes each run's process id.
     qputenv("XDG_CONFIG_HOME", suiteDir_.filePath("config").toUtf8());
     const std::filesystem::path avrdude = suiteDir_.filePath("avrdude").toStdString();
-    WriteFile(avrdude,
-              "#!/bin/sh\necho \"$$ $*\" >>\"$0.runs\"\nexec " VARDEL_REAL_AVRDUDE " \"$@\"\n");
+    // VARDEL_TEST_STAND_IN names a stand-in that runs in avrdude's place.
+    WriteFile(avrdude, "#!/bin/sh\necho \"$$ $*\" >>\"$0.runs\"\nexec "
+                       "\"${VARDEL_TEST_STAND_IN:-" VARDEL_REAL_AVRDUDE "}\" \"$@\"\n");
     std::filesystem::permissions(avrdude, std::filesystem::perms::owner_all);
     qputenv("VARDEL_AVRDUDE", avrdude.c_str());
 }
@@ -491,6 +494,50 @@ void BoardDialogTest::optibootIsRefusedBeforeAnyMemoryIsTouched() {
     QVERIFY(runs.front().contains(" -t "));
     QVERIFY(Backups().isEmpty());
     QCOMPARE(board.Stop(), test::PatternEeprom());
+}
+
+void BoardDialogTest::aBootLoaderNotKnownIsAskedAboutAfterASessionThatWroteNothing() {
+    // ATmegaBOOT through a stand-in avrdude that makes it answer with a firmware version no boot
+    // loader known has.
+    qputenv("VARDEL_TEST_STAND_IN", VARDEL_AVRDUDE_IN_OTHER_WORDS);
+    qputenv("AVRDUDE_WORDS", "unknown-boot-loader");
+    qputenv("AVRDUDE_REAL", VARDEL_REAL_AVRDUDE);
+    const auto restore = qScopeGuard([] { qunsetenv("VARDEL_TEST_STAND_IN"); });
+    const BoardWindow window;
+    const BoardProcess::Eeprom before = Written(test::PatternEeprom(), kTwentyFourHundred);
+    BoardProcess board(window.dir.path().toStdString(), before);
+    const QString port = QString::fromStdString(board.Port());
+    window.Choose(port);
+    // Writes, and waits until `runs` sessions have ended and no question is left.
+    const auto writeAnswering = [&window, this](const QString& answer, qsizetype runs) {
+        return Answering(answer, [&] {
+            window.Click("WriteButton");
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return BoardRuns().size() == runs && !window.dialog->Running() &&
+                           !window.dialog->View().Question;
+                },
+                kRunMilliseconds));
+        });
+    };
+    const QString question =
+        "The boot loader on " + port +
+        " answers with hardware version 2, firmware version 1.99, which this tool does not know. "
+        "Some boot loaders take EEPROM for flash and would write the configuration over the "
+        "controller's firmware. Nothing was written. Do you know that this boot loader reads and "
+        "writes EEPROM right?";
+    QCOMPARE(writeAnswering("It does not", 1), question);
+    QVERIFY2(window.Headline().startsWith("Nothing written: "), qPrintable(window.Headline()));
+    QVERIFY(window.In<QPushButton>("WriteButton")->isEnabled());
+    QVERIFY(Backups().isEmpty());
+
+    // Vouched for: a session of its own writes, for this boot loader's answer alone.
+    QCOMPARE(writeAnswering("It does: write through it", 3), question);
+    QVERIFY2(window.Headline().startsWith("Written and verified: 8 bytes in "),
+             qPrintable(window.Headline()));
+    QCOMPARE(window.Changes(), QStringList{"X-Axis: 2400 \u2192 400 steps"});
+    QCOMPARE(Backups().size(), 1);
+    QCOMPARE(board.Stop(), Written(before, kInitialImage));
 }
 
 void BoardDialogTest::silentBoardIsGivenUpInTime() {
