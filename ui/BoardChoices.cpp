@@ -9,7 +9,7 @@ constexpr auto kProgrammer = "Programmer";
 constexpr auto kPort = "Port";
 constexpr auto kPart = "Part";
 constexpr auto kBaud = "Baud";
-constexpr auto kBootLoaderWritesEeprom = "BootLoaderWritesEeprom";
+constexpr auto kMessagesShown = "MessagesShown";
 
 // The group the choices are kept in.
 class TBoardSettings : public QSettings {
@@ -25,8 +25,7 @@ public:
 TBoardChoices LoadBoardChoices() {
     const TBoardSettings settings;
     return {settings.value(kProgrammer).toString(), settings.value(kPort).toString(),
-            settings.value(kPart).toString(), settings.value(kBaud).toString(),
-            settings.value(kBootLoaderWritesEeprom, false).toBool()};
+            settings.value(kPart).toString(), settings.value(kBaud).toString()};
 }
 
 void SaveBoardChoices(const TBoardChoices& choices) {
@@ -35,7 +34,14 @@ void SaveBoardChoices(const TBoardChoices& choices) {
     settings.setValue(kPort, choices.Port);
     settings.setValue(kPart, choices.Part);
     settings.setValue(kBaud, choices.Baud);
-    settings.setValue(kBootLoaderWritesEeprom, choices.BootLoaderWritesEeprom);
+}
+
+bool LoadMessagesShown() {
+    return TBoardSettings().value(kMessagesShown, false).toBool();
+}
+
+void SaveMessagesShown(bool shown) {
+    TBoardSettings().setValue(kMessagesShown, shown);
 }
 
 } // namespace vardel

@@ -1,49 +1,69 @@
 #include "BoardDialog.h"
 
 #include "BoardChoices.h"
-#include "board/AvrdudeCommand.h"
+#include "BoardLog.h"
+#include "BoardText.h"
 #include "board/AvrdudeListing.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
+#include "board/BoardSetup.h"
 #include "platform/ApplicationText.h"
 #include "platform/PathText.h"
 
-#include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <utility>
 
 namespace vardel {
 namespace {
 
-constexpr auto kTrustText = "The boot &loader writes EEPROM";
-// The window has no command line: another avrdude is named in its environment.
-constexpr int kProgressSteps = 100;
-constexpr int kResultLines = 11;
-constexpr int kLogLines = 12;
-constexpr int kTextColumns = 72;
+constexpr int kProgressSteps = 1000;
+constexpr int kPreviewLines = 8; // the settings and the line before them, with room to spare
+constexpr int kPreviewColumns = 40;
+constexpr int kDetailsLines = 9;
+constexpr int kDetailsColumns = 96;
+constexpr int kChangesLines = 3;
+constexpr int kNoteLines = 1;
+constexpr int kFieldCharacters = 26;
+constexpr auto kTickInterval = std::chrono::milliseconds(250);
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// What a screen reader calls a control: its label's text without the access key's mark.
-QString SpokenName(const QString& label) {
-    QString name = label;
-    name.remove('&');
-    name.remove(QRegularExpression(":$"));
-    return name;
+// Lines of text as a text box shows them: no empty line after the last.
+QString LinesText(const std::string& text) {
+    QString lines = FromUtf8(text);
+    while (lines.endsWith('\n')) {
+        lines.chop(1);
+    }
+    return lines;
+}
+
+std::chrono::milliseconds Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm at{};
+    localtime_r(&now, &at);
+    return at;
 }
 
 // "arduino — Arduino for bootloader using STK500 v1 protocol", with the id as the entry's data.
@@ -53,32 +73,69 @@ void AddEntries(QComboBox& list, const std::vector<TAvrdudeEntry>& entries) {
     }
 }
 
-// A read-only text that can be selected and copied, by mouse and keyboard, sized for `lines`. Its
-// font is of fixed pitch: what the board holds and avrdude's progress bars are written in columns.
-QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines) {
-    auto* text = new QPlainTextEdit(&parent);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text->setReadOnly(true);
-    text->setTabChangesFocus(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setAccessibleName(name);
-    const QFontMetrics metrics(text->font());
-    text->setMinimumWidth(metrics.averageCharWidth() * kTextColumns);
-    text->setFixedHeight(metrics.lineSpacing() * lines + 2 * (text->frameWidth() + 4));
-    return text;
+// A list as wide as its field, whose drop-down is as wide as its longest entry.
+void FitEntries(QComboBox& list) {
+    list.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list.setMinimumContentsLength(kFieldCharacters);
+}
+
+void WidenDropDown(QComboBox& list) {
+    list.view()->setMinimumWidth(list.view()->sizeHintForColumn(0) +
+                                 list.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+}
+
+// A control that keeps its place in the layout while hidden: nothing below it moves.
+void KeepPlaceWhenHidden(QWidget& widget) {
+    QSizePolicy policy = widget.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget.setSizePolicy(policy);
+}
+
+// A label `lines` tall at the least, wrapping its text.
+QLabel* MakeNote(QWidget& parent, const QString& name, int lines) {
+    auto* note = new QLabel(&parent);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setMinimumHeight(note->fontMetrics().lineSpacing() * lines);
+    return note;
+}
+
+// Asks `question` with its own words on the buttons; true for Yes. Escape and Enter answer No.
+bool Ask(QWidget& parent, const TDialogQuestion& question) {
+    QMessageBox box(QMessageBox::Question, parent.windowTitle(), FromUtf8(question.Text),
+                    QMessageBox::NoButton, &parent);
+    QPushButton* yes = box.addButton(FromUtf8(question.Yes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(FromUtf8(question.No), QMessageBox::NoRole);
+    yes->setObjectName("YesButton");
+    no->setObjectName("NoButton");
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace
 
-TBoardDialog::TBoardDialog(TImageSource image, TPortSource ports, QWidget* parent)
+TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
     : QDialog(parent)
-    , image_(std::move(image))
+    , form_(std::move(form))
     , ports_(std::move(ports)) {
     setWindowTitle("Board");
     MakeControls();
     ReadAvrdude();
     ChooseAgain(LoadBoardChoices());
-    UpdateButtons();
+    tick_.setInterval(kTickInterval);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        model_.Tick(Now());
+        Draw();
+    });
+    // The question after a run is asked once its end has been drawn, outside the run's signal.
+    ask_.setSingleShot(true);
+    ask_.setInterval(0);
+    connect(&ask_, &QTimer::timeout, this, &TBoardDialog::AskTheQuestion);
+    FormChanged();
+    UpdateReady();
 }
 
 TBoardDialog::~TBoardDialog() = default;
@@ -86,8 +143,10 @@ TBoardDialog::~TBoardDialog() = default;
 void TBoardDialog::MakeControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
     auto* choices = new QFormLayout;
-    layout->addLayout(choices);
+    top->addLayout(choices);
     const auto addRow = [this, choices](const QString& label, QWidget* field, QLayout* row) {
         auto* caption = new QLabel(label, this);
         caption->setBuddy(field);
@@ -102,51 +161,51 @@ void TBoardDialog::MakeControls() {
 
     programmers_ = new QComboBox(this);
     programmers_->setObjectName("ProgrammerList");
+    FitEntries(*programmers_);
     addRow("&Programmer:", programmers_, inRow(programmers_));
 
     port_ = new QComboBox(this);
     port_->setObjectName("PortBox");
     port_->setEditable(true);
     port_->setInsertPolicy(QComboBox::NoInsert);
+    FitEntries(*port_);
     auto* portRow = inRow(port_);
-    auto* refresh = new QPushButton("Re&fresh", this);
-    refresh->setObjectName("RefreshButton");
-    refresh->setAutoDefault(false);
-    portRow->addWidget(refresh);
+    refresh_ = new QPushButton("Re&fresh", this);
+    refresh_->setObjectName("RefreshButton");
+    portRow->addWidget(refresh_);
     addRow("P&ort:", port_, portRow);
-    connect(refresh, &QPushButton::clicked, this, &TBoardDialog::RefreshPorts);
+    connect(refresh_, &QPushButton::clicked, this, &TBoardDialog::RefreshPorts);
     noPortNote_ = new QLabel(FromUtf8(NoSerialPortAdvice()), this);
     noPortNote_->setObjectName("NoPortNote");
     noPortNote_->setWordWrap(true);
+    KeepPlaceWhenHidden(*noPortNote_);
     choices->addRow(QString(), noPortNote_);
 
     parts_ = new QComboBox(this);
     parts_->setObjectName("PartList");
     parts_->setPlaceholderText("(choose the controller's chip)");
+    FitEntries(*parts_);
     addRow("P&art:", parts_, inRow(parts_));
-    connect(parts_, &QComboBox::currentIndexChanged, this, &TBoardDialog::UpdateButtons);
 
     baud_ = new QComboBox(this);
     baud_->setObjectName("BaudBox");
     baud_->setEditable(true);
     baud_->setInsertPolicy(QComboBox::NoInsert);
     baud_->addItems({"", "19200", "57600", "115200"});
+    baud_->lineEdit()->setPlaceholderText(kProgrammersOwnBaud);
+    FitEntries(*baud_);
     addRow("&Baud rate:", baud_, inRow(baud_));
-    // An editable list keeps Enter to itself: in the port and the baud rate it presses the default
-    // button, as in the other fields.
-    for (const QComboBox* field : {port_, baud_}) {
-        connect(field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-            QPushButton* pressed = write_->isDefault() ? write_ : read_;
-            if (pressed->isEnabled()) {
-                pressed->click();
-            }
-        });
-    }
 
-    trust_ = new QCheckBox(kTrustText, this);
-    trust_->setObjectName("TrustCheck");
-    trust_->setAccessibleName(SpokenName(kTrustText));
-    choices->addRow(QString(), trust_);
+    preview_ = MakeReadOnlyText(*this, "What Write puts in", kPreviewLines, kPreviewColumns);
+    preview_->setObjectName("Preview");
+    top->addWidget(preview_, 0, Qt::AlignTop);
+
+    for (QComboBox* field : {programmers_, parts_}) {
+        connect(field, &QComboBox::currentIndexChanged, this, &TBoardDialog::UpdateReady);
+    }
+    for (QComboBox* field : {port_, baud_}) {
+        connect(field, &QComboBox::editTextChanged, this, &TBoardDialog::UpdateReady);
+    }
 
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
@@ -154,46 +213,72 @@ void TBoardDialog::MakeControls() {
     write_->setObjectName("WriteButton");
     read_ = new QPushButton("&Read board", this);
     read_->setObjectName("ReadButton");
-    cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("CancelButton");
-    cancel_->setAutoDefault(false);
+    putBack_ = new QPushButton("P&ut back what it held", this);
+    putBack_->setObjectName("PutBackButton");
+    stop_ = new QPushButton("&Stop", this);
+    stop_->setObjectName("StopButton");
     auto* close = new QPushButton("Close", this);
     close->setObjectName("CloseButton");
-    close->setAutoDefault(false);
-    for (auto* button : {write_, read_, cancel_}) {
+    for (auto* button : {write_, read_, putBack_, stop_}) {
         buttons->addWidget(button);
     }
     buttons->addStretch();
     buttons->addWidget(close);
+    // No button is the default, and none presses itself on Enter: Enter in a field starts nothing.
+    for (auto* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     connect(write_, &QPushButton::clicked, this, [this] { Start(TBoardAction::Write); });
     connect(read_, &QPushButton::clicked, this, [this] { Start(TBoardAction::Read); });
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (run_) {
-            run_->Cancel();
-        }
-    });
+    connect(putBack_, &QPushButton::clicked, this, [this] { Start(TBoardAction::PutBack); });
+    connect(stop_, &QPushButton::clicked, this, &TBoardDialog::Stop);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
+    step_ = MakeNote(*this, "ProgressStep", kNoteLines);
+    layout->addWidget(step_);
     progress_ = new QProgressBar(this);
     progress_->setObjectName("Progress");
-    progress_->setRange(0, kProgressSteps);
-    progress_->setValue(0);
     progress_->setAccessibleName("Progress");
+    progress_->setTextVisible(false); // the step above says how far it is, in words
+    KeepPlaceWhenHidden(*progress_);
     layout->addWidget(progress_);
 
-    result_ = MakeReadOnlyText(*this, "Result", kResultLines);
-    result_->setObjectName("Result");
-    layout->addWidget(result_);
+    auto* headline = new QHBoxLayout;
+    layout->addLayout(headline);
+    headlineMark_ = new QLabel(this);
+    headlineMark_->setObjectName("HeadlineMark");
+    const int markSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    headlineMark_->setFixedSize(markSize, markSize);
+    headline->addWidget(headlineMark_);
+    headline_ = new QLabel(this);
+    headline_->setObjectName("Headline");
+    headline_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = headline_->font();
+    bold.setBold(true);
+    headline_->setFont(bold);
+    headline_->setMinimumHeight(headline_->fontMetrics().lineSpacing());
+    headline->addWidget(headline_, 1);
 
-    auto* showLog = new QCheckBox("Show avrdude's &messages", this);
-    showLog->setObjectName("MessagesToggle");
-    showLog->setAccessibleName(SpokenName(showLog->text()));
-    layout->addWidget(showLog);
-    log_ = MakeReadOnlyText(*this, "avrdude's messages", kLogLines);
-    log_->setObjectName("MessagesLog");
-    log_->setVisible(false);
+    changes_ = new QListWidget(this);
+    changes_->setObjectName("Changes");
+    changes_->setAccessibleName("What the run changed");
+    changes_->setFixedHeight(changes_->fontMetrics().lineSpacing() * kChangesLines +
+                             2 * (changes_->frameWidth() + 2));
+    changes_->setSelectionMode(QAbstractItemView::NoSelection);
+    KeepPlaceWhenHidden(*changes_);
+    layout->addWidget(changes_);
+
+    details_ = MakeReadOnlyText(*this, "Details", kDetailsLines, kDetailsColumns);
+    details_->setObjectName("Details");
+    // A backup's path moves whole to the next line rather than break in the middle.
+    details_->setWordWrapMode(QTextOption::WordWrap);
+    details_->setPlaceholderText("What the board holds, or what kept it from being reached, "
+                                 "shows here after a run.");
+    layout->addWidget(details_);
+
+    log_ = new TBoardLog(this);
     layout->addWidget(log_);
-    connect(showLog, &QCheckBox::toggled, log_, &QWidget::setVisible);
 }
 
 void TBoardDialog::ReadAvrdude() {
@@ -201,11 +286,12 @@ void TBoardDialog::ReadAvrdude() {
         const auto found = FindAvrdude(std::nullopt, TFrontEnd::Window);
         const TAvrdudeLists lists = ReadAvrdudeLists(found);
         AddEntries(*programmers_, lists.Programmers);
-        AddEntries(*parts_, lists.Parts);
+        AddEntries(*parts_, UsualPartsFirst(lists.Parts));
+        WidenDropDown(*programmers_);
+        WidenDropDown(*parts_);
         avrdude_ = found;
     } catch (const Exception& error) {
-        avrdudeProblem_ = FromUtf8(ShownErrorText(error.Message()));
-        ShowResult(avrdudeProblem_);
+        avrdudeProblem_ = ShownErrorText(error.Message());
     }
     parts_->setCurrentIndex(-1);
 }
@@ -217,27 +303,36 @@ void TBoardDialog::ChooseAgain(const TBoardChoices& choices) {
     parts_->setCurrentIndex(parts_->findData(choices.Part));
     port_->setEditText(choices.Port);
     baud_->setEditText(choices.Baud);
-    trust_->setChecked(choices.BootLoaderWritesEeprom);
 }
 
 TBoardChoices TBoardDialog::Choices() const {
     return {programmers_->currentData().toString(), PortChosen(), parts_->currentData().toString(),
-            baud_->currentText().trimmed(), trust_->isChecked()};
+            baud_->currentText().trimmed()};
+}
+
+TBoardConnection TBoardDialog::Connection() const {
+    const TBoardChoices choices = Choices();
+    return {choices.Programmer.toStdString(), choices.Port.toStdString(),
+            choices.Part.toStdString(), BaudRateFromText(choices.Baud.toStdString())};
 }
 
 void TBoardDialog::RefreshPorts() {
     const QString chosen = PortChosen();
+    const TPortChoice found = PortChoice(ports_());
     port_->clear();
-    for (const auto& port : ports_()) {
+    for (const auto& port : found.Ports) {
         const QString name = FromUtf8(port.Name);
         port_->addItem(
             port.Description.empty() ? name : name + " \u2014 " + FromUtf8(port.Description), name);
     }
+    WidenDropDown(*port_);
     noPortNote_->setVisible(port_->count() == 0);
-    if (const int found = port_->findData(chosen); found >= 0) {
-        port_->setCurrentIndex(found);
+    // The port kept stays chosen; with none kept, the one the list offers.
+    const QString wanted = chosen.isEmpty() && found.Chosen ? FromUtf8(*found.Chosen) : chosen;
+    if (const int index = port_->findData(wanted); index >= 0) {
+        port_->setCurrentIndex(index);
     } else {
-        port_->setEditText(chosen);
+        port_->setEditText(wanted);
     }
 }
 
@@ -247,109 +342,260 @@ QString TBoardDialog::PortChosen() const {
     return picked >= 0 ? port_->itemData(picked).toString() : port_->currentText().trimmed();
 }
 
+void TBoardDialog::UpdateReady() {
+    std::string why;
+    if (!avrdude_) {
+        why = avrdudeProblem_;
+    } else if (parts_->currentIndex() < 0) {
+        why = "Choose the controller's chip in Part.";
+    } else {
+        try {
+            CheckConnection(Connection());
+        } catch (const Exception& refused) {
+            why = ShownErrorText(refused.Message());
+        }
+    }
+    model_.SetReady(why.empty(), why);
+    Draw();
+}
+
+void TBoardDialog::FormChanged() {
+    const TImagePreview preview = form_.Preview();
+    model_.SetImage(preview.Image, preview.Refusal);
+    Draw();
+}
+
 void TBoardDialog::Open(TBoardAction action) {
-    write_->setDefault(action == TBoardAction::Write);
-    read_->setDefault(action == TBoardAction::Read);
     if (!Running()) {
         RefreshPorts();
     }
     show();
     raise();
     activateWindow();
-}
-
-void TBoardDialog::StopRun() {
-    if (run_) {
-        run_->Cancel();
-        run_.reset();
+    QPushButton* button = action == TBoardAction::Read ? read_ : write_;
+    if (button->isEnabled()) {
+        button->setFocus(Qt::OtherFocusReason);
     }
-    UpdateButtons();
 }
 
 void TBoardDialog::Start(TBoardAction action) {
-    if (Running() || !avrdude_) {
+    if (Running()) {
         return;
     }
-    TBoardConnection connection;
-    TBoardTask task;
-    TBoardTrust trust;
-    try {
-        const TBoardChoices choices = Choices();
-        connection = {choices.Programmer.toStdString(), choices.Port.toStdString(),
-                      choices.Part.toStdString(), BaudRateFromText(choices.Baud.toStdString())};
-        CheckConnection(connection);
-        if (action == TBoardAction::Write) {
-            const std::optional<TConfigImage> image = image_();
-            if (!image) {
-                return;
-            }
-            task = WriteTask(*image);
+    TBoardConnection connection = putBackTo_;
+    if (action != TBoardAction::PutBack) {
+        try {
+            connection = Connection();
+        } catch (const Exception&) {
+            return; // the view says why, and the buttons are off
         }
-        trust = {choices.BootLoaderWritesEeprom, TFrontEnd::Window, std::nullopt};
-        SaveBoardChoices(choices);
-    } catch (const Exception& refused) {
-        ShowResult(FromUtf8(ShownErrorText(refused.Message())));
+    }
+    if (action == TBoardAction::Write) {
+        // The button's clamps and marks on the form, as the preview showed them.
+        const std::optional<TConfigImage> image = form_.Take();
+        if (!image) {
+            return;
+        }
+        model_.SetImage(image);
+    }
+    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, Now());
+    if (!request) {
+        Draw();
         return;
     }
-    runWrites_ = task.Kind != TBoardTask::TKind::Read;
-    backupKept_.clear();
-    log_->clear();
-    progress_->setValue(0);
-    const QString running = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
-    ShowResult(running);
-    const QString port = FromUtf8(connection.Port);
-    run_ = std::make_unique<TBoardRun>(std::move(connection), std::move(task), trust,
-                                       TBoardRunSettings{PathText(*avrdude_), std::nullopt});
-    connect(run_.get(), &TBoardRun::Messages, this, [this](const QString& piece) {
-        log_->moveCursor(QTextCursor::End);
-        log_->insertPlainText(piece);
-    });
-    // Progress means the board has answered: a note that it is awaited no longer holds.
-    connect(run_.get(), &TBoardRun::Progress, this, [this, running](double done) {
-        progress_->setValue(static_cast<int>(std::lround(done * kProgressSteps)));
-        if (result_->toPlainText() != running) {
-            ShowResult(running);
-        }
-    });
-    connect(run_.get(), &TBoardRun::Waiting, this, [this, port] {
-        ShowResult(QString("Waiting for the board on %1 (giving up after %2 s) \u2026")
-                       .arg(port)
-                       .arg(kAnswerTimeout.count()));
-    });
-    connect(run_.get(), &TBoardRun::BackupKept, this,
-            [this](const QString& path) { backupKept_ = path; });
-    connect(run_.get(), &TBoardRun::Finished, this, &TBoardDialog::OnFinished);
-    UpdateButtons();
+    if (action != TBoardAction::PutBack) {
+        SaveBoardChoices(Choices());
+    }
+    startedBy_ = qobject_cast<QPushButton*>(sender());
+    Run(*request, connection);
 }
 
-void TBoardDialog::OnFinished(bool succeeded, const QString& text) {
+void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& connection) {
+    lastRun_ = connection;
+    runKind_ = request.Task.Kind;
+    log_->Clear();
+    run_ = std::make_unique<TBoardRun>(connection, request.Task, request.Trust,
+                                       TBoardRunSettings{PathText(*avrdude_), std::nullopt});
+    connect(run_.get(), &TBoardRun::Messages, log_, &TBoardLog::Add);
+    connect(run_.get(), &TBoardRun::Progress, this, [this](int stage, double done) {
+        model_.Progress(static_cast<TSessionStage>(stage), done, Now());
+        Draw();
+    });
+    connect(run_.get(), &TBoardRun::Waiting, this, [this] {
+        model_.Waiting(Now());
+        Draw();
+    });
+    connect(run_.get(), &TBoardRun::BackupKept, this,
+            [this](const QString& path) { model_.BackupKept(path.toStdString()); });
+    connect(run_.get(), &TBoardRun::StopWaitsForTheWrite, this, [this] {
+        model_.StopWaitsForTheWrite();
+        Draw();
+    });
+    connect(run_.get(), &TBoardRun::Finished, this, &TBoardDialog::OnFinished);
+    tick_.start();
+    Draw();
+    stop_->setFocus(Qt::OtherFocusReason);
+}
+
+void TBoardDialog::OnFinished() {
     if (!run_) {
         return; // stopped and waited for already
     }
-    run_.reset();
-    QString shown = succeeded ? (runWrites_ ? "The board now holds\n" : "The board holds\n") + text
-                              : text + "\n";
-    if (!backupKept_.isEmpty()) {
-        shown += "What it held before is kept in " + backupKept_;
+    tick_.stop();
+    const std::unique_ptr<TBoardRun> run = std::move(run_);
+    if (run->Outcome()) {
+        model_.Succeeded(*run->Outcome(), Now(), LocalNow());
+    } else {
+        try {
+            std::rethrow_exception(run->Failure());
+        } catch (const EBoardError& failure) {
+            model_.Failed(failure, LocalNow());
+        } catch (...) {
+            model_.Failed(EBoardError(MessageToShow(std::current_exception()).value_or("")),
+                          LocalNow());
+        }
     }
-    if (succeeded) {
-        progress_->setValue(kProgressSteps);
+    if (run->Outcome() && runKind_ == TBoardTask::TKind::Write && model_.View().CanPutBack) {
+        putBackTo_ = run->Connection();
     }
-    ShowResult(shown.trimmed());
-    UpdateButtons();
+    Draw();
+    if (startedBy_ != nullptr && startedBy_->isEnabled()) {
+        startedBy_->setFocus(Qt::OtherFocusReason);
+    }
+    if (model_.View().Question) {
+        ask_.start();
+    }
 }
 
-void TBoardDialog::ShowResult(const QString& text) {
-    result_->setPlainText(text);
-    // Screen readers announce the change of the description.
-    result_->setAccessibleDescription(text);
+void TBoardDialog::AskTheQuestion() {
+    const std::optional<TDialogQuestion> question = model_.View().Question;
+    if (!question) {
+        return;
+    }
+    const std::optional<TRunRequest> request = model_.Answer(Ask(*this, *question), Now());
+    if (request) {
+        Run(*request, lastRun_);
+    } else {
+        Draw();
+    }
 }
 
-void TBoardDialog::UpdateButtons() {
-    const bool ready = avrdude_ && parts_->currentIndex() >= 0 && !Running();
-    write_->setEnabled(ready);
-    read_->setEnabled(ready);
-    cancel_->setEnabled(Running());
+void TBoardDialog::Stop() {
+    if (model_.Stop() && run_) {
+        run_->Cancel();
+    }
+    Draw();
+}
+
+void TBoardDialog::reject() {
+    if (const std::optional<TDialogQuestion> question = model_.CloseQuestion(false)) {
+        if (Ask(*this, *question)) {
+            Stop(); // the dialog stays to show what the stop left the board with
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
+bool TBoardDialog::AskToLeave() {
+    const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
+    if (!question) {
+        return true;
+    }
+    if (!Ask(*parentWidget(), *question)) {
+        return false;
+    }
+    model_.Stop();
+    run_.reset(); // cancels the run and waits for its end
+    return true;
+}
+
+void TBoardDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The note's place is all its wrapped lines, whether it shows or not: the form layout would
+    // cut its last line in a dialog of fixed size.
+    noPortNote_->setMinimumHeight(noPortNote_->heightForWidth(noPortNote_->width()));
+    emit Changed();
+}
+
+void TBoardDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    emit Changed();
+}
+
+void TBoardDialog::Draw() {
+    const TBoardDialogView& view = model_.View();
+    if (preview_->toPlainText() != LinesText(view.Preview)) {
+        preview_->setPlainText(LinesText(view.Preview));
+    }
+    for (QWidget* choice :
+         std::initializer_list<QWidget*>{programmers_, port_, refresh_, parts_, baud_}) {
+        choice->setEnabled(view.ChoicesEditable);
+    }
+    write_->setEnabled(view.CanWrite);
+    read_->setEnabled(view.CanRead);
+    putBack_->setEnabled(view.CanPutBack);
+    stop_->setEnabled(view.CanStop);
+    DrawProgress(view);
+    DrawHeadline(view);
+    changes_->clear();
+    for (const std::string& change : view.Changes) {
+        changes_->addItem(FromUtf8(change));
+    }
+    changes_->setVisible(!view.Changes.empty());
+    if (details_->toPlainText() != LinesText(view.Details)) {
+        details_->setPlainText(LinesText(view.Details));
+        // Screen readers announce the change of the description.
+        details_->setAccessibleDescription(details_->toPlainText());
+    }
+    emit Changed();
+}
+
+void TBoardDialog::DrawProgress(const TBoardDialogView& view) {
+    if (!view.Progress) {
+        // No run: the place of its step says why none can start, if so.
+        step_->setText(FromUtf8(view.NotReady));
+        progress_->hide();
+        return;
+    }
+    const TRunProgress& progress = *view.Progress;
+    step_->setText(FromUtf8(progress.Step + " (" + progress.Count + ")"));
+    if (progress.Done) {
+        progress_->setRange(0, kProgressSteps);
+        progress_->setValue(static_cast<int>(std::lround(*progress.Done * kProgressSteps)));
+    } else {
+        progress_->setRange(0, 0); // moving, with no fraction to show
+    }
+    progress_->setAccessibleDescription(step_->text());
+    progress_->show();
+}
+
+void TBoardDialog::DrawHeadline(const TBoardDialogView& view) {
+    headline_->setText(FromUtf8(view.Headline));
+    headline_->setAccessibleName(headline_->text());
+    // A mark of its own shape for each end, the words telling it first.
+    QStyle::StandardPixmap mark = QStyle::SP_DialogApplyButton;
+    QColor color = palette().color(QPalette::WindowText);
+    switch (view.Result) {
+    case TRunResult::None:
+        headlineMark_->clear();
+        return;
+    case TRunResult::Succeeded:
+        color = QColor(0x1B, 0x6B, 0x1B);
+        break;
+    case TRunResult::NothingDone:
+        mark = QStyle::SP_MessageBoxWarning;
+        color = QColor(0x8A, 0x4B, 0x00);
+        break;
+    case TRunResult::MayHoldPart:
+        mark = QStyle::SP_MessageBoxCritical;
+        color = QColor(0xA0, 0x00, 0x00);
+        break;
+    }
+    headlineMark_->setPixmap(style()->standardIcon(mark).pixmap(headlineMark_->size()));
+    QPalette colored = headline_->palette();
+    colored.setColor(QPalette::WindowText, color);
+    headline_->setPalette(colored);
 }
 
 } // namespace vardel

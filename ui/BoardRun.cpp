@@ -1,10 +1,7 @@
 #include "BoardRun.h"
 
-#include "config/ImageText.h"
-#include "platform/ApplicationText.h"
 #include "platform/PathText.h"
 
-#include <exception>
 #include <utility>
 
 namespace vardel {
@@ -23,17 +20,14 @@ public:
 
     void Messages(std::string_view piece) override { emit run_.Messages(FromUtf8(piece)); }
     void Progress(TSessionStage stage, double done) override {
-        // What -v says of the programmer comes before the first bar: no progress yet.
-        if (stage != TSessionStage::Connecting) {
-            emit run_.Progress(done);
-        }
+        emit run_.Progress(static_cast<int>(stage), done);
     }
     void Waiting() override { emit run_.Waiting(); }
     void BackupKept(const std::filesystem::path& file) override {
         emit run_.BackupKept(FromUtf8(PathText(file)));
     }
     bool Cancelled() override { return cancelled_; }
-    void StopWaitsForTheWrite() override {}
+    void StopWaitsForTheWrite() override { emit run_.StopWaitsForTheWrite(); }
 
 private:
     TBoardRun& run_;
@@ -59,12 +53,12 @@ TBoardRun::~TBoardRun() {
 void TBoardRun::Run() {
     TSignalWatch watch(*this, cancelled_);
     try {
-        const TBoardOutcome outcome = RunBoardTask(connection_, task_, trust_, settings_, watch);
-        emit Finished(true, FromUtf8(ConfigImageText(outcome.Held)));
+        outcome_ = RunBoardTask(connection_, task_, trust_, settings_, watch);
     } catch (...) {
-        emit Finished(false, FromUtf8(ShownErrorText(
-                                 MessageToShow(std::current_exception()).value_or(std::string()))));
+        failure_ = std::current_exception();
     }
+    // Posted after the outcome is kept: the receiver reads it once the signal arrives.
+    emit Finished();
 }
 
 } // namespace vardel

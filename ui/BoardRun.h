@@ -6,13 +6,15 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
+#include <optional>
 #include <thread>
 
 namespace vardel {
 
 // A board session run on a thread of its own, so that the window stays responsive while avrdude
-// runs.
-// What the run tells arrives as signals, queued to the receivers' thread; Finished comes last.
+// runs. What the run tells arrives as signals, queued to the receivers' thread; Finished comes
+// last, and from then on Outcome or Failure says how it ended.
 class TBoardRun final : public QObject {
     Q_OBJECT
 
@@ -27,20 +29,24 @@ public:
     // Cancels the run, if it still goes on, and waits for its end.
     ~TBoardRun() override;
 
-    [[nodiscard]] bool Writes() const { return task_.Kind != TBoardTask::TKind::Read; }
     [[nodiscard]] const TBoardConnection& Connection() const { return connection_; }
 
-    // Asks the session to stop within about 100 ms (a write that has begun is let finish); the
-    // run then finishes with the message that says so.
+    // Asks the session to stop within about 100 ms (a write that has begun is let finish and
+    // checked); the run then fails with the message that says so.
     void Cancel() { cancelled_ = true; }
+
+    // After Finished: what the session did, or else why it failed (an EBoardError, with
+    // EBoardFailure's account of what the board was left with, or any other error).
+    [[nodiscard]] const std::optional<TBoardOutcome>& Outcome() const { return outcome_; }
+    [[nodiscard]] std::exception_ptr Failure() const { return failure_; }
 
 signals:
     void Messages(const QString& piece);
-    void Progress(double done);
+    void Progress(int stage, double done); // a TSessionStage
     void Waiting();
     void BackupKept(const QString& path);
-    // `text` is what the board holds, as lines of text, or the failure's message as shown.
-    void Finished(bool succeeded, const QString& text);
+    void StopWaitsForTheWrite();
+    void Finished();
 
 private:
     void Run();
@@ -50,6 +56,8 @@ private:
     TBoardTrust trust_;
     TBoardRunSettings settings_;
     std::atomic<bool> cancelled_{false};
+    std::optional<TBoardOutcome> outcome_;
+    std::exception_ptr failure_;
     std::thread thread_; // last: it starts once everything it uses is made
 };
 

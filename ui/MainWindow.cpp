@@ -1,9 +1,10 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QStatusBar>
 
 namespace vardel {
 
@@ -33,20 +34,49 @@ void TMainWindow::MakeMenus() {
 
 void TMainWindow::OpenBoardDialog(TBoardAction action) {
     if (boardDialog_ == nullptr) {
-        boardDialog_ = new TBoardDialog([this] { return form_->BoardImage(); }, SerialPorts, this);
+        boardDialog_ = new TBoardDialog({[this] { return form_->PreviewImage(); },
+                                         [this] {
+                                             return form_->BoardImage();
+                                         }},
+                                        SerialPorts, this);
+        connect(form_, &TForm1::SettingsChanged, boardDialog_, &TBoardDialog::FormChanged);
+        connect(boardDialog_, &TBoardDialog::Changed, this, &TMainWindow::ShowBoardRun);
     }
     boardDialog_->Open(action);
 }
 
-void TMainWindow::closeEvent(QCloseEvent* event) {
-    if (boardDialog_ != nullptr && boardDialog_->Running()) {
-        if (QMessageBox::question(this, windowTitle(),
-                                  "A board run is going on. Stop it and close?") !=
-            QMessageBox::Yes) {
-            event->ignore();
-            return;
+void TMainWindow::ShowBoardRun() {
+    // A run with the dialog closed shows below the form while it goes on, and its headline once it
+    // has ended, until the dialog is opened again.
+    const TBoardDialogView& view = boardDialog_->View();
+    const bool hidden = !boardDialog_->isVisible();
+    runOutOfSight_ = hidden && (view.Running || runOutOfSight_);
+    if (!runOutOfSight_) {
+        if (boardStatus_ != nullptr) {
+            statusBar()->hide();
         }
-        boardDialog_->StopRun();
+        return;
+    }
+    if (boardStatus_ == nullptr) {
+        statusBar()->setSizeGripEnabled(false);
+        boardStatus_ = new QLabel(this);
+        boardStatus_->setObjectName("BoardStatus");
+        boardStatus_->setWordWrap(true);
+        statusBar()->addWidget(boardStatus_, 1);
+    }
+    boardStatus_->setText(QString::fromStdString(view.Running ? view.Status : view.Headline));
+    boardStatus_->setAccessibleName(boardStatus_->text());
+    // As tall as its wrapped lines below the form's width, which the window keeps.
+    const QMargins margins = statusBar()->contentsMargins();
+    boardStatus_->setFixedHeight(boardStatus_->heightForWidth(
+        form_->width() - margins.left() - margins.right() - 2 * statusBar()->layout()->spacing()));
+    statusBar()->show();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (boardDialog_ != nullptr && !boardDialog_->AskToLeave()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }

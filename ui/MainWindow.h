@@ -6,11 +6,13 @@
 
 #include <QMainWindow>
 
+class QLabel;
+
 namespace vardel {
 
 // The main window: the form below a menu bar (File, Board). The form keeps its own size and
-// layout; the window grows by the menu bar's height. The Board dialog is made the first time the
-// Board menu is used.
+// layout; the window grows by the menu bar's height, and by a status bar's while a board run goes
+// on with the Board dialog closed. The Board dialog is made the first time the Board menu is used.
 class TMainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -28,9 +30,12 @@ protected:
 
 private:
     void MakeMenus();
+    void ShowBoardRun();
 
     TForm1* form_;
     TBoardDialog* boardDialog_ = nullptr;
+    QLabel* boardStatus_ = nullptr;
+    bool runOutOfSight_ = false; // a run went on with the dialog closed
 };
 
 } // namespace vardel

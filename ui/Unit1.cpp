@@ -33,6 +33,19 @@ TForm1::TForm1(IExceptionHandler& exceptionHandler, QWidget* parent)
     , exceptionHandler_(exceptionHandler) {
     setupUi(this);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    settled_.setSingleShot(true);
+    settled_.setInterval(0);
+    connect(&settled_, &QTimer::timeout, this, &TForm1::SettingsChanged);
+    const auto changed = [this] {
+        settled_.start();
+    };
+    for (auto* list : findChildren<TComboBox*>(Qt::FindDirectChildrenOnly)) {
+        connect(list, &QComboBox::editTextChanged, this, changed);
+        connect(list, &QComboBox::currentIndexChanged, this, changed);
+    }
+    for (auto* entry : findChildren<TEdit*>(Qt::FindDirectChildrenOnly)) {
+        connect(entry, &QLineEdit::textChanged, this, changed);
+    }
 }
 
 TConfiguratorControls TForm1::Controls(TStrings& lineBuffer) const {
@@ -59,6 +72,11 @@ std::optional<TConfigImage> TForm1::BoardImage() {
         exceptionHandler_.HandleException(Button1, std::current_exception());
         return std::nullopt;
     }
+}
+
+TImagePreview TForm1::PreviewImage() const {
+    TStringList lines;
+    return vardel::PreviewImage(Controls(lines));
 }
 
 } // namespace vardel

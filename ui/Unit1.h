@@ -2,8 +2,10 @@
 
 #include "ExceptionHandler.h"
 #include "config/ConfigImage.h"
+#include "config/ImagePreview.h"
 #include "ui_Unit1.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -14,7 +16,8 @@ class TStrings;
 struct TConfiguratorControls;
 
 // The configurator form: its controls come from Unit1.ui; the class wires the button to the
-// Generate command and hands the command's errors to the application.
+// Generate command and hands the command's errors to the application, and tells when the user
+// changes any list or entry.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
@@ -28,10 +31,20 @@ public:
     // file written; none after an error, which the application has been given to show.
     std::optional<TConfigImage> BoardImage();
 
+    // The image the button would save as the controls are now, or the command's refusal; no
+    // control is touched, so it can follow every keystroke.
+    [[nodiscard]] TImagePreview PreviewImage() const;
+
+signals:
+    // A list or an entry changed; told once the change has settled (a list's own selection
+    // follows its text after the text's signal).
+    void SettingsChanged();
+
 private:
     [[nodiscard]] TConfiguratorControls Controls(TStrings& lineBuffer) const;
 
     IExceptionHandler& exceptionHandler_;
+    QTimer settled_;
 };
 
 } // namespace vardel

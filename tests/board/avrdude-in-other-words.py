@@ -3,7 +3,10 @@
 given and rewrites its messages into the words of the version AVRDUDE_WORDS names:
   6.3  says "Device signature = ..." where 7.1 says "device signature = ...";
   8    says nothing of the signature when it is the part's (the runs through it are of a chip
-       that matches).
+       that matches);
+  unknown-boot-loader  is the same version at a boot loader that answers with a firmware version
+       no boot loader known has: ATmegaBOOT's 1.16 becomes 1.99 (it still reads and writes
+       EEPROM as ATmegaBOOT does).
 Everything else passes as it comes, the progress marks included. The stand-in becomes avrdude
 itself (same process), so whatever ends it ends avrdude; the rewriting runs in a child that ends
 when avrdude's messages do.
@@ -14,9 +17,15 @@ import sys
 AVRDUDE = os.environ.get("AVRDUDE_REAL", "/usr/bin/avrdude")
 WORDS = os.environ["AVRDUDE_WORDS"]
 SAID = b"avrdude: device signature = "
+FIRMWARE = b"Firmware Version: 1.16"
+# The start of the line that is rewritten, after any blanks: a piece of a line that may become it
+# is held back until its end.
+HELD = FIRMWARE if WORDS == "unknown-boot-loader" else SAID
 
 
 def rewrite(line):
+    if WORDS == "unknown-boot-loader":
+        return line.replace(FIRMWARE, b"Firmware Version: 1.99")
     if not line.startswith(SAID):
         return line
     return b"" if WORDS == "8" else b"avrdude: Device signature = " + line[len(SAID):]
@@ -30,7 +39,7 @@ def relay(source):
         pending += chunk
         *lines, pending = pending.split(b"\n")
         out = b"".join(rewrite(line + b"\n") for line in lines)
-        if pending and not SAID.startswith(pending[:len(SAID)]):
+        if pending and not HELD.startswith(pending.lstrip()[:len(HELD)]):
             out, pending = out + pending, b""
         os.write(2, out)
     os.write(2, rewrite(pending))

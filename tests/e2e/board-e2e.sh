@@ -79,7 +79,7 @@ dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Board$' | head 
 [[ -n "$dialog" ]] || fail "Board > Read board... opened no dialog"
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
-xdotool key Return
+xdotool key space # the focus is on Read board; Enter starts no run
 wait_for_runs 2
 board_runs | tail -n 1 | grep -q -F -e "0 -c arduino -p m328p -P $WORK/port -b 57600 " ||
     fail "the read did not run with the choices kept: $(board_runs)"

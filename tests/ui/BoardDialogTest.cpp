@@ -1,11 +1,13 @@
 // The Board dialog against a real boot loader in a simulated board, through Debian's avrdude:
-// what the board holds afterwards, what the dialog says, the refusals before avrdude starts, a
-// silent board, Cancel, the choices kept between starts and the ports found.
+// what the board holds afterwards, what the dialog says (what a write will put in, the headline,
+// what changed), the put-back, the refusals before avrdude starts, a silent board, Stop, closing
+// during a run, the choices kept between starts and the ports found.
 #include "ui/BoardDialog.h"
 
 #include "BoardProcess.h"
 #include "FormFixture.h"
 #include "MessageBoxProbe.h"
+#include "config/ImageSettings.h"
 #include "config/ImageText.h"
 #include "platform/posix/SysfsSerialPorts.h"
 #include "support/StandInSysfs.h"
@@ -14,16 +16,22 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +41,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <pty.h>
 #include <unistd.h>
 
@@ -41,13 +50,9 @@ namespace {
 
 using test::BoardProcess;
 
-constexpr auto kInitialShown = "driver:      \"bipolar    [L298]\" (code 0)\n"
-                               "homing:      \"simultaneous\" (code 0)\n"
-                               "resolution:  \"16 bit\" (code 1)\n"
-                               "X-Axis:      400 steps, acceleration 100\n"
-                               "Y-Axis:      400 steps, acceleration 100\n"
-                               "bytes:       01019001909B9B80\n";
 constexpr TConfigImage kInitialImage{0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80};
+// The form's initial image but for 2400 X steps: what the board held before a write.
+constexpr TConfigImage kTwentyFourHundred{0x01, 0x09, 0x60, 0x01, 0x90, 0x9B, 0x9B, 0x80};
 constexpr int kRunMilliseconds = 60000;
 
 // The EEPROM after a write of `image`: the image at 0 to 7, the rest as it was.
@@ -118,8 +123,49 @@ struct BoardWindow : test::FormFixture {
         return QTest::qWaitFor([this] { return !dialog->Running(); }, milliseconds);
     }
 
-    [[nodiscard]] QString Result() const { return In<QPlainTextEdit>("Result")->toPlainText(); }
+    [[nodiscard]] QString Details() const { return In<QPlainTextEdit>("Details")->toPlainText(); }
+    [[nodiscard]] QString Headline() const { return In<QLabel>("Headline")->text(); }
+    [[nodiscard]] QString Preview() const { return In<QPlainTextEdit>("Preview")->toPlainText(); }
+    [[nodiscard]] QString Note() const { return In<QLabel>("ProgressStep")->text(); }
+    [[nodiscard]] QStringList Changes() const {
+        QStringList changes;
+        auto* list = In<QListWidget>("Changes");
+        for (int i = 0; i < list->count(); ++i) {
+            changes << list->item(i)->text();
+        }
+        return changes;
+    }
 };
+
+// What the board holds, as the dialog's details show it: the settings, then the bytes.
+QString HoldsText(const TConfigImage& image) {
+    return QString::fromStdString(ImageSettingsText(image) + "Bytes: " + ConfigImageBytes(image));
+}
+
+// Runs `action`; the first question asked meanwhile is answered with the button that says
+// `answer`. Returns what it asked, empty for none.
+QString Answering(const QString& answer, const std::function<void()>& action) {
+    QString asked;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !asked.isEmpty()) {
+            return;
+        }
+        asked = box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answer) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+    poll.start();
+    action();
+    return asked;
+}
 
 } // namespace
 
@@ -131,21 +177,27 @@ private slots:
     void init();
     void cleanup();
     void writeChangesAddressesZeroToSevenOnly();
+    void putBackRestoresWhatTheWriteReplaced();
     void readShowsWhatTheBoardHoldsAndLeavesTheForm();
+    void previewFollowsTheFormAndTouchesNoControl();
     void refusedSettingsStartNoAvrdude_data();
     void refusedSettingsStartNoAvrdude();
     void optibootIsRefusedBeforeAnyMemoryIsTouched_data();
     void optibootIsRefusedBeforeAnyMemoryIsTouched();
+    void aBootLoaderNotKnownIsAskedAboutAfterASessionThatWroteNothing();
     void silentBoardIsGivenUpInTime();
     void cancelEndsAvrdudeInTheMiddleOfAWrite();
+    void closingTheDialogDuringARunAsks();
     void closingTheWindowDuringARunAsksFirst();
     void choicesAreKeptForTheNextStart();
     void portsFoundAreListedByName();
     void controlsAreNamedInFocusOrder();
     void withoutAvrdudeTheDialogSaysWhatToInstall_data();
     void withoutAvrdudeTheDialogSaysWhatToInstall();
-    void menuEntryChoosesTheDefaultButton_data();
-    void menuEntryChoosesTheDefaultButton();
+    void menuEntryFocusesItsButton();
+    void enterInAFieldStartsNothing_data();
+    void enterInAFieldStartsNothing();
+    void messagesCanBeCopiedAndSaved();
 
 private: // NOLINT(readability-redundant-access-specifiers): "private slots" is moc's, not C++'s
     // The runs of avrdude at the board (those with a port), each with its process id first.
@@ -163,8 +215,9 @@ void BoardDialogTest::initTestCase() {
     // each case's own; avrdude is reached through a script that notes each run's process id.
     qputenv("XDG_CONFIG_HOME", suiteDir_.filePath("config").toUtf8());
     const std::filesystem::path avrdude = suiteDir_.filePath("avrdude").toStdString();
-    WriteFile(avrdude,
-              "#!/bin/sh\necho \"$$ $*\" >>\"$0.runs\"\nexec " VARDEL_REAL_AVRDUDE " \"$@\"\n");
+    // VARDEL_TEST_STAND_IN names a stand-in that runs in avrdude's place.
+    WriteFile(avrdude, "#!/bin/sh\necho \"$$ $*\" >>\"$0.runs\"\nexec "
+                       "\"${VARDEL_TEST_STAND_IN:-" VARDEL_REAL_AVRDUDE "}\" \"$@\"\n");
     std::filesystem::permissions(avrdude, std::filesystem::perms::owner_all);
     qputenv("VARDEL_AVRDUDE", avrdude.c_str());
 }
@@ -205,7 +258,8 @@ QStringList BoardDialogTest::Backups() const {
 
 void BoardDialogTest::writeChangesAddressesZeroToSevenOnly() {
     const BoardWindow window;
-    BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom());
+    const BoardProcess::Eeprom before = Written(test::PatternEeprom(), kTwentyFourHundred);
+    BoardProcess board(window.dir.path().toStdString(), before);
     window.Choose(QString::fromStdString(board.Port()));
     auto* angle = window.Find<TEdit>("Edit2");
     angle->setText("361"); // clamped to 360 and marked, as the button does
@@ -214,22 +268,54 @@ void BoardDialogTest::writeChangesAddressesZeroToSevenOnly() {
     QCOMPARE(angle->palette().color(QPalette::Base), QColor(0xFF, 0, 0));
     QVERIFY(window.dialog->Running());
     QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
-    QVERIFY(window.In<QPushButton>("CancelButton")->isEnabled());
+    QVERIFY(!window.In<QComboBox>("PortBox")->isEnabled());
+    QVERIFY(!window.In<QComboBox>("PartList")->isEnabled());
+    QVERIFY(window.In<QPushButton>("StopButton")->isEnabled());
+    QCOMPARE(window.dialog->focusWidget(), window.In<QPushButton>("StopButton"));
     QVERIFY(window.WaitForTheEnd());
 
     const QStringList backups = Backups();
     QCOMPARE(backups.size(), 1);
-    QCOMPARE(window.Result(), QString("The board now holds\n") + kInitialShown +
-                                  "What it held before is kept in " +
-                                  stateDir_->filePath("vardel/backups/" + backups.front()));
-    QCOMPARE(window.In<QPlainTextEdit>("Result")->accessibleDescription(), window.Result());
-    QCOMPARE(window.In<QProgressBar>("Progress")->value(), 100);
+    QVERIFY2(window.Headline().startsWith("Written and verified: 8 bytes in "),
+             qPrintable(window.Headline()));
+    QVERIFY(!window.In<QLabel>("HeadlineMark")->pixmap().isNull());
+    QCOMPARE(window.Changes(), QStringList{"X-Axis: 2400 \u2192 400 steps"});
+    QCOMPARE(window.Details(), "The board on " + QString::fromStdString(board.Port()) +
+                                   " now holds:\n" + HoldsText(kInitialImage) +
+                                   "\nWhat it held before is kept in " +
+                                   stateDir_->filePath("vardel/backups/" + backups.front()));
+    QCOMPARE(window.In<QPlainTextEdit>("Details")->accessibleDescription(), window.Details());
+    QVERIFY(!window.In<QProgressBar>("Progress")->isVisible());
     QVERIFY(window.In<QPlainTextEdit>("MessagesLog")->toPlainText().contains("avrdude"));
     QVERIFY(window.In<QPushButton>("WriteButton")->isEnabled());
-    QVERIFY(!window.In<QPushButton>("CancelButton")->isEnabled());
+    QVERIFY(window.In<QPushButton>("PutBackButton")->isEnabled());
+    QVERIFY(!window.In<QPushButton>("StopButton")->isEnabled());
+    QVERIFY(window.In<QComboBox>("PortBox")->isEnabled());
     // The button's file is the button's: a write saves none.
     QVERIFY(!QFile::exists(window.ConfigPath()));
-    QCOMPARE(board.Stop(), Written(test::PatternEeprom(), kInitialImage));
+    QCOMPARE(board.Stop(), Written(before, kInitialImage));
+}
+
+void BoardDialogTest::putBackRestoresWhatTheWriteReplaced() {
+    const BoardWindow window;
+    const BoardProcess::Eeprom before = Written(test::PatternEeprom(), kTwentyFourHundred);
+    BoardProcess board(window.dir.path().toStdString(), before);
+    window.Choose(QString::fromStdString(board.Port()));
+    window.Click("WriteButton");
+    QVERIFY(window.WaitForTheEnd());
+    QVERIFY(window.In<QPushButton>("PutBackButton")->isEnabled());
+    // The port field names another board now: the put-back goes to the board the write was on.
+    window.In<QComboBox>("PortBox")->setEditText("/dev/ttyUSB9");
+    window.Click("PutBackButton");
+    QVERIFY(window.dialog->Running());
+    QVERIFY(window.WaitForTheEnd());
+    QVERIFY2(window.Headline().startsWith("Put back and verified: 8 bytes in "),
+             qPrintable(window.Headline()));
+    QCOMPARE(window.Changes(), QStringList{"X-Axis: 400 \u2192 2400 steps"});
+    QVERIFY(!window.In<QPushButton>("PutBackButton")->isEnabled());
+    QCOMPARE(BoardRuns().size(), 2);
+    QVERIFY(BoardRuns().back().contains(" -P " + QString::fromStdString(board.Port()) + " "));
+    QCOMPARE(board.Stop(), before); // the flash is checked at the board's end too
 }
 
 void BoardDialogTest::readShowsWhatTheBoardHoldsAndLeavesTheForm() {
@@ -239,11 +325,43 @@ void BoardDialogTest::readShowsWhatTheBoardHoldsAndLeavesTheForm() {
     window.Choose(QString::fromStdString(board.Port()));
     window.Click("ReadButton");
     QVERIFY(window.WaitForTheEnd());
-    QCOMPARE(window.Result(), QString("The board holds\n") +
-                                  QString::fromStdString(ConfigImageText(held)).trimmed());
+    QVERIFY2(window.Headline().startsWith("Read: 1024 bytes in "), qPrintable(window.Headline()));
+    QCOMPARE(window.Details(), "The board on " + QString::fromStdString(board.Port()) +
+                                   " holds:\n" + HoldsText(held));
+    QCOMPARE(window.Changes(), QStringList());
+    QVERIFY(!window.In<QPushButton>("PutBackButton")->isEnabled());
     QCOMPARE(window.Find<QComboBox>("ComboBox5")->currentIndex(), 1); // the form's own, not 1/16
     QVERIFY(Backups().isEmpty());
     QCOMPARE(board.Stop(), Written(test::PatternEeprom(), held));
+}
+
+void BoardDialogTest::previewFollowsTheFormAndTouchesNoControl() {
+    const BoardWindow window;
+    QCOMPARE(window.Preview(), "Write puts into addresses 0 to 7:\n" + HoldsText(kInitialImage));
+    auto* revolutions = window.Find<TEdit>("Edit1");
+    revolutions->selectAll();
+    QTest::keyClicks(revolutions, "5"); // 5 revolutions and 360° in half steps: 2400 steps
+    QTRY_VERIFY(window.Preview().contains("X-Axis: 2400 steps, acceleration 100"));
+    QCOMPARE(window.Preview(),
+             "Write puts into addresses 0 to 7:\n" + HoldsText(kTwentyFourHundred));
+
+    // An angle out of range shows clamped, as the button would write it, but the entry keeps
+    // what the user typed, unmarked.
+    auto* angle = window.Find<TEdit>("Edit2");
+    const QColor unmarked = angle->palette().color(QPalette::Base);
+    angle->setText("361");
+    QTRY_VERIFY(window.Preview().contains("X-Axis: 2400 steps"));
+    QCOMPARE(angle->text(), QString("361"));
+    QCOMPARE(angle->palette().color(QPalette::Base), unmarked);
+
+    // A setting the button refuses: Write is off and the preview says why.
+    window.Choose("/dev/ttyUSB0");
+    angle->setText("");
+    QTRY_VERIFY(window.Preview().startsWith("Write puts nothing into the board now: "));
+    QVERIFY(window.Preview().contains("'' ist kein gültiger Integerwert."));
+    QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
+    QVERIFY(window.In<QPushButton>("ReadButton")->isEnabled());
+    QVERIFY(!QFile::exists(window.ConfigPath()));
 }
 
 void BoardDialogTest::refusedSettingsStartNoAvrdude_data() {
@@ -251,14 +369,8 @@ void BoardDialogTest::refusedSettingsStartNoAvrdude_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("baud");
-    QTest::addColumn<QString>("box");    // the window's message, or none
-    QTest::addColumn<QString>("result"); // what the dialog says, or none
-    QTest::newRow("form: angle empty") << "Edit2"
-                                       << ""
-                                       << "/dev/ttyUSB0"
-                                       << "57600"
-                                       << "'' ist kein gültiger Integerwert."
-                                       << "";
+    QTest::addColumn<QString>("preview"); // the form's refusal in the preview, or none
+    QTest::addColumn<QString>("note");    // why no run can start, or none
     QTest::newRow("form: revolutions not a number") << "Edit4"
                                                     << "zwei"
                                                     << "/dev/ttyUSB0"
@@ -310,21 +422,27 @@ void BoardDialogTest::refusedSettingsStartNoAvrdude() {
     QFETCH(QString, text);
     QFETCH(QString, port);
     QFETCH(QString, baud);
-    QFETCH(QString, box);
-    QFETCH(QString, result);
+    QFETCH(QString, preview);
+    QFETCH(QString, note);
     const BoardWindow window;
     if (!entry.isEmpty()) {
         window.Find<TEdit>(entry)->setText(text);
     }
     window.Choose(port, "m328p", baud);
-    const QString before = window.Result();
-    const auto shown = test::CaptureMessageBox([&] { window.Click("WriteButton"); });
-    QCOMPARE(shown.has_value(), !box.isEmpty());
-    if (shown) {
-        QCOMPARE(shown->text, box);
-        QCOMPARE(shown->icon, QMessageBox::Critical);
+    if (preview.isEmpty()) {
+        QTRY_VERIFY(window.Preview().startsWith("Write puts into addresses 0 to 7:"));
+    } else {
+        QTRY_VERIFY2(window.Preview().contains(preview), qPrintable(window.Preview()));
     }
-    QCOMPARE(window.Result(), result.isEmpty() ? before : result);
+    QCOMPARE(window.Note(), note);
+    QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
+    QCOMPARE(window.In<QPushButton>("ReadButton")->isEnabled(), note.isEmpty());
+    // Neither the button nor Enter starts a run, and no message box opens.
+    const auto shown = test::CaptureMessageBox([&] {
+        window.Click("WriteButton");
+        QTest::keyClick(window.In<QComboBox>("PortBox")->lineEdit(), Qt::Key_Return);
+    });
+    QVERIFY(!shown);
     QVERIFY(!window.dialog->Running());
     QCOMPARE(BoardRuns(), QStringList());
     QVERIFY(Backups().isEmpty());
@@ -333,37 +451,93 @@ void BoardDialogTest::refusedSettingsStartNoAvrdude() {
 
 void BoardDialogTest::optibootIsRefusedBeforeAnyMemoryIsTouched_data() {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("ticked"); // "The boot loader writes EEPROM"
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("write") << "WriteButton" << false << "write EEPROM";
-    QTest::newRow("write, said to write EEPROM") << "WriteButton" << true << "write EEPROM";
-    QTest::newRow("read") << "ReadButton" << false << "read EEPROM";
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("write") << "WriteButton"
+                           << "write EEPROM"
+                           << "Nothing written";
+    QTest::newRow("read") << "ReadButton"
+                          << "read EEPROM"
+                          << "Nothing read";
 }
 
 void BoardDialogTest::optibootIsRefusedBeforeAnyMemoryIsTouched() {
     QFETCH(QString, button);
-    QFETCH(bool, ticked);
     QFETCH(QString, refusal);
+    QFETCH(QString, headline);
     const BoardWindow window;
     BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom(),
                        BoardProcess::TBootLoader::Optiboot);
-    window.Choose(QString::fromStdString(board.Port()), "m328p",
-                  QString::fromStdString(board.Baud()));
-    window.In<QCheckBox>("TrustCheck")->setChecked(ticked);
-    window.Click(button);
-    QVERIFY(window.WaitForTheEnd());
-    QVERIFY2(window.Result().startsWith("the boot loader on " +
-                                        QString::fromStdString(board.Port()) +
-                                        " is Optiboot 4.4 (hardware version 3, firmware version "
-                                        "4.4), which cannot " +
-                                        refusal),
-             qPrintable(window.Result()));
+    const QString port = QString::fromStdString(board.Port());
+    window.Choose(port, "m328p", QString::fromStdString(board.Baud()));
+    // A boot loader known to go wrong is refused, not asked about.
+    const auto asked = test::CaptureMessageBox([&] {
+        window.Click(button);
+        QVERIFY(window.WaitForTheEnd());
+        QTest::qWait(100);
+    });
+    QVERIFY(!asked);
+    QVERIFY(!window.dialog->View().Question);
+    QVERIFY2(window.Details().startsWith("the boot loader on " + port +
+                                         " is Optiboot 4.4 (hardware version 3, firmware version "
+                                         "4.4), which cannot " +
+                                         refusal),
+             qPrintable(window.Details()));
+    QVERIFY2(window.Headline().startsWith(headline + ": the boot loader on " + port +
+                                          " is Optiboot 4.4, "),
+             qPrintable(window.Headline()));
+    // The advice is in the window's words, not the command line's.
+    QVERIFY2(!window.Details().contains("--"), qPrintable(window.Details()));
     // One session, ended at its terminal's first prompt: no backup was even begun.
     const QStringList runs = BoardRuns();
     QCOMPARE(runs.size(), 1);
     QVERIFY(runs.front().contains(" -t "));
     QVERIFY(Backups().isEmpty());
     QCOMPARE(board.Stop(), test::PatternEeprom());
+}
+
+void BoardDialogTest::aBootLoaderNotKnownIsAskedAboutAfterASessionThatWroteNothing() {
+    // ATmegaBOOT through a stand-in avrdude that makes it answer with a firmware version no boot
+    // loader known has.
+    qputenv("VARDEL_TEST_STAND_IN", VARDEL_AVRDUDE_IN_OTHER_WORDS);
+    qputenv("AVRDUDE_WORDS", "unknown-boot-loader");
+    qputenv("AVRDUDE_REAL", VARDEL_REAL_AVRDUDE);
+    const auto restore = qScopeGuard([] { qunsetenv("VARDEL_TEST_STAND_IN"); });
+    const BoardWindow window;
+    const BoardProcess::Eeprom before = Written(test::PatternEeprom(), kTwentyFourHundred);
+    BoardProcess board(window.dir.path().toStdString(), before);
+    const QString port = QString::fromStdString(board.Port());
+    window.Choose(port);
+    // Writes, and waits until `runs` sessions have ended and no question is left.
+    const auto writeAnswering = [&window, this](const QString& answer, qsizetype runs) {
+        return Answering(answer, [&] {
+            window.Click("WriteButton");
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return BoardRuns().size() == runs && !window.dialog->Running() &&
+                           !window.dialog->View().Question;
+                },
+                kRunMilliseconds));
+        });
+    };
+    const QString question =
+        "The boot loader on " + port +
+        " answers with hardware version 2, firmware version 1.99, which this tool does not know. "
+        "Some boot loaders take EEPROM for flash and would write the configuration over the "
+        "controller's firmware. Nothing was written. Do you know that this boot loader reads and "
+        "writes EEPROM right?";
+    QCOMPARE(writeAnswering("It does not", 1), question);
+    QVERIFY2(window.Headline().startsWith("Nothing written: "), qPrintable(window.Headline()));
+    QVERIFY(window.In<QPushButton>("WriteButton")->isEnabled());
+    QVERIFY(Backups().isEmpty());
+
+    // Vouched for: a session of its own writes, for this boot loader's answer alone.
+    QCOMPARE(writeAnswering("It does: write through it", 3), question);
+    QVERIFY2(window.Headline().startsWith("Written and verified: 8 bytes in "),
+             qPrintable(window.Headline()));
+    QCOMPARE(window.Changes(), QStringList{"X-Axis: 2400 \u2192 400 steps"});
+    QCOMPARE(Backups().size(), 1);
+    QCOMPARE(board.Stop(), Written(before, kInitialImage));
 }
 
 void BoardDialogTest::silentBoardIsGivenUpInTime() {
@@ -373,14 +547,19 @@ void BoardDialogTest::silentBoardIsGivenUpInTime() {
     QElapsedTimer clock;
     clock.start();
     window.Click("WriteButton");
-    const QString waiting =
-        "Waiting for the board on " + port.Name() + " (giving up after 18 s) \u2026";
-    QTRY_COMPARE_WITH_TIMEOUT(window.Result(), waiting, 10000);
+    // The step is named, the seconds count, and the bar moves with no fraction to show.
+    QTRY_VERIFY_WITH_TIMEOUT(window.Note().contains(", giving up after 18 s)"), 10000);
+    QVERIFY2(window.Note().startsWith("Waiting for the board on " + port.Name() + " to answer ("),
+             qPrintable(window.Note()));
+    QCOMPARE(window.In<QProgressBar>("Progress")->maximum(), 0);
+    const QString counted = window.Note();
+    QTRY_VERIFY(window.Note() != counted || !window.dialog->Running());
     QVERIFY(window.WaitForTheEnd());
     // Given up by the tool itself, well before the test's own limit.
     QVERIFY2(clock.elapsed() < 40000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!window.Result().startsWith("The board"));
-    QVERIFY(window.Result().contains(port.Name()));
+    QVERIFY2(window.Headline().startsWith("Nothing written: the board on " + port.Name()),
+             qPrintable(window.Headline()));
+    QVERIFY(window.Details().contains(port.Name()));
     QVERIFY(Backups().isEmpty()); // the boot loader's question comes before any backup
 }
 
@@ -388,21 +567,27 @@ void BoardDialogTest::cancelEndsAvrdudeInTheMiddleOfAWrite() {
     const BoardWindow window;
     BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom());
     window.Choose(QString::fromStdString(board.Port()));
-    // Cancel while the session reads the whole EEPROM (the first of its four bars), before the
-    // backup is kept: avrdude is ended, and nothing is written.
-    auto* cancel = window.In<QPushButton>("CancelButton");
-    connect(window.In<QProgressBar>("Progress"), &QProgressBar::valueChanged, cancel,
-            [cancel](int value) {
-                if (value > 0 && value < 25 && cancel->isEnabled()) {
-                    cancel->click();
+    // Stop while the session reads the whole EEPROM (its first bar), before the backup is kept:
+    // avrdude is ended, and nothing is written.
+    auto* stop = window.In<QPushButton>("StopButton");
+    QString stepStopped;
+    connect(window.In<QProgressBar>("Progress"), &QProgressBar::valueChanged, stop,
+            [&window, &stepStopped, stop](int value) {
+                if (value > 0 && window.Note().startsWith("Reading the EEPROM for the backup") &&
+                    stop->isEnabled()) {
+                    stop->click();
+                    stepStopped = window.Note();
                 }
             });
     window.Click("WriteButton");
     QVERIFY(window.WaitForTheEnd());
+    QVERIFY2(stepStopped.startsWith("Stopping: nothing is written"), qPrintable(stepStopped));
+    QCOMPARE(stop->shortcut(), QKeySequence("Alt+S"));
     QVERIFY2(
-        window.Result().startsWith("stopped by the user; nothing was written to the board on " +
-                                   QString::fromStdString(board.Port())),
-        qPrintable(window.Result()));
+        window.Details().startsWith("stopped by the user; nothing was written to the board on " +
+                                    QString::fromStdString(board.Port())),
+        qPrintable(window.Details()));
+    QVERIFY(window.Headline().startsWith("Nothing written: stopped by the user, "));
     const QStringList runs = BoardRuns();
     QVERIFY(!runs.isEmpty());
     const auto pid = static_cast<pid_t>(runs.back().section(' ', 0, 0).toInt());
@@ -412,33 +597,59 @@ void BoardDialogTest::cancelEndsAvrdudeInTheMiddleOfAWrite() {
     QCOMPARE(board.Stop(), test::PatternEeprom());
 }
 
+void BoardDialogTest::closingTheDialogDuringARunAsks() {
+    const BoardWindow window;
+    const SilentPort port;
+    window.Choose(port.Name());
+    window.Click("WriteButton");
+    QTRY_VERIFY(!BoardRuns().isEmpty());
+    const QString question = "A run still writes the board on " + port.Name() +
+                             ". Stop it, or keep it running with the dialog closed (the main "
+                             "window shows it)?";
+    // Escape, kept running: the dialog closes, the main window shows the run.
+    const QSize windowSize = window.mainWindow->size();
+    QCOMPARE(Answering("Keep it running", [&] { QTest::keyClick(window.dialog, Qt::Key_Escape); }),
+             question);
+    QVERIFY(!window.dialog->isVisible());
+    QVERIFY(window.dialog->Running());
+    auto* status = window.mainWindow->findChild<QLabel*>("BoardStatus");
+    QVERIFY(status != nullptr && status->isVisible());
+    QVERIFY2(status->text().startsWith("Writing the board on " + port.Name() + ": "),
+             qPrintable(status->text()));
+    QCOMPARE(window.mainWindow->Form().geometry().topLeft().y(),
+             window.mainWindow->menuBar()->height());
+    QCOMPARE(window.mainWindow->Form().size(), QSize(216, 424));
+
+    // Opened again, the dialog shows the run, and the main window is as it was.
+    window.mainWindow->OpenBoardDialog(TBoardAction::Write);
+    QVERIFY(!window.mainWindow->statusBar()->isVisible());
+    QTRY_COMPARE(window.mainWindow->size(), windowSize);
+    // Close, stopped: the dialog stays to show what the stop left the board with.
+    QCOMPARE(Answering("Stop the run", [&] { window.Click("CloseButton"); }), question);
+    QVERIFY(window.dialog->isVisible());
+    QVERIFY(window.WaitForTheEnd());
+    QVERIFY2(window.Details().startsWith("stopped by the user; nothing was written"),
+             qPrintable(window.Details()));
+    // No run: Close closes at once.
+    QCOMPARE(Answering("Stop the run", [&] { window.Click("CloseButton"); }), QString());
+    QVERIFY(!window.dialog->isVisible());
+}
+
 void BoardDialogTest::closingTheWindowDuringARunAsksFirst() {
     const BoardWindow window;
     const SilentPort port;
     window.Choose(port.Name());
     window.Click("WriteButton");
     QTRY_VERIFY(!BoardRuns().isEmpty());
-    // Answers the question with `answer` and tells what it asked.
-    const auto closeAnswering = [&window](QMessageBox::StandardButton answer) {
-        QString asked;
-        QTimer poll;
-        poll.setInterval(5);
-        connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                asked = box->text();
-                box->button(answer)->click();
-            }
-        });
-        poll.start();
-        window.mainWindow->close();
-        return asked;
-    };
-    const QString question = "A board run is going on. Stop it and close?";
-    QCOMPARE(closeAnswering(QMessageBox::No), question);
+    const QString question = "A run still writes the board on " + port.Name() +
+                             ". Leaving stops it: nothing is written when it is stopped before "
+                             "its write, and a write that has begun is let finish and checked "
+                             "first.";
+    QCOMPARE(Answering("Keep it running", [&] { window.mainWindow->close(); }), question);
     QVERIFY(window.mainWindow->isVisible());
     QVERIFY(window.dialog->Running());
 
-    QCOMPARE(closeAnswering(QMessageBox::Yes), question);
+    QCOMPARE(Answering("Stop the run and leave", [&] { window.mainWindow->close(); }), question);
     QVERIFY(!window.mainWindow->isVisible());
     QVERIFY(!window.dialog->Running());
     const auto pid = static_cast<pid_t>(BoardRuns().back().section(' ', 0, 0).toInt());
@@ -451,7 +662,7 @@ void BoardDialogTest::choicesAreKeptForTheNextStart() {
         const BoardWindow window(TBoardAction::Read);
         BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom());
         window.Choose(QString::fromStdString(board.Port()), "m328p", "57600");
-        window.In<QCheckBox>("TrustCheck")->setChecked(true);
+        window.In<QCheckBox>("MessagesToggle")->setChecked(true);
         window.Click("ReadButton");
         QVERIFY(window.WaitForTheEnd());
         QCOMPARE(LoadBoardChoices().Port, QString::fromStdString(board.Port()));
@@ -465,13 +676,14 @@ void BoardDialogTest::choicesAreKeptForTheNextStart() {
     QVERIFY(window.In<QComboBox>("PortBox")->currentText().startsWith("/dev/pts/"));
     QCOMPARE(window.In<QComboBox>("PartList")->currentData().toString(), QString("m328p"));
     QCOMPARE(window.In<QComboBox>("BaudBox")->currentText(), QString("57600"));
-    QVERIFY(window.In<QCheckBox>("TrustCheck")->isChecked());
-    // The form's settings are not among them.
+    QVERIFY(window.In<QCheckBox>("MessagesToggle")->isChecked());
+    QVERIFY(window.In<QPlainTextEdit>("MessagesLog")->isVisible());
+    // The form's settings are not among them, nor anything about the boot loader.
     QSettings settings("Vardel", "Vardel Configurator");
     QCOMPARE(settings.childGroups(), QStringList{"Board"});
     settings.beginGroup("Board");
     QCOMPARE(settings.childKeys(),
-             (QStringList{"Baud", "BootLoaderWritesEeprom", "Part", "Port", "Programmer"}));
+             (QStringList{"Baud", "MessagesShown", "Part", "Port", "Programmer"}));
 }
 
 void BoardDialogTest::portsFoundAreListedByName() {
@@ -487,28 +699,41 @@ void BoardDialogTest::portsFoundAreListedByName() {
                            "1-2:1.0", "ttyUSB0");
     const std::filesystem::path dev = system.Dev();
     bool plugged = false;
-    TBoardDialog dialog(
-        [] { return std::optional<TConfigImage>(); },
-        [&] { return plugged ? SerialPortsUnder(system.Sys(), dev) : std::vector<TSerialPort>{}; });
+    const auto ports = [&] {
+        return plugged ? SerialPortsUnder(system.Sys(), dev) : std::vector<TSerialPort>{};
+    };
+    const TBoardDialog::TFormSource noForm{[] { return TImagePreview{}; },
+                                           [] {
+                                               return std::optional<TConfigImage>();
+                                           }};
+    TBoardDialog dialog(noForm, ports);
     auto* port = dialog.findChild<QComboBox*>("PortBox");
     auto* note = dialog.findChild<QLabel*>("NoPortNote");
     dialog.Open(TBoardAction::Read);
     QCOMPARE(port->count(), 0);
     QVERIFY(note->isVisible());
     QVERIFY(note->text().contains("dialout"));
+    const QSize withNote = dialog.size();
 
+    // The one port found is chosen, as none was kept.
     plugged = true;
+    QTest::mouseClick(dialog.findChild<QPushButton*>("RefreshButton"), Qt::LeftButton);
+    const QString usbName = QString::fromStdString((dev / "ttyUSB0").string());
+    QCOMPARE(port->count(), 1);
+    QCOMPARE(port->currentText(), usbName + " \u2014 FTDI FT232R USB UART (A1B2C3)");
+    // The note's place is kept: nothing below it moves.
+    QVERIFY(!note->isVisible());
+    QCOMPARE(dialog.size(), withNote);
+
     system.AddDeviceFile("ttyACM0");
     QTest::mouseClick(dialog.findChild<QPushButton*>("RefreshButton"), Qt::LeftButton);
-    QVERIFY(!note->isVisible());
-    const QString usbName = QString::fromStdString((dev / "ttyUSB0").string());
     const QString acmName = QString::fromStdString((dev / "ttyACM0").string());
     QCOMPARE(port->count(), 2);
     QCOMPARE(port->itemText(0), acmName);
     QCOMPARE(port->itemText(1), usbName + " \u2014 FTDI FT232R USB UART (A1B2C3)");
 
     // The port picked from the list is its name, and stays picked when the list is read again.
-    port->setCurrentIndex(1);
+    QCOMPARE(port->currentIndex(), 1);
     auto* parts = dialog.findChild<QComboBox*>("PartList");
     parts->setCurrentIndex(parts->findData("m328p"));
     dialog.Open(TBoardAction::Read);
@@ -525,19 +750,22 @@ void BoardDialogTest::controlsAreNamedInFocusOrder() {
     window.Choose("/dev/ttyUSB0");
     window.In<QCheckBox>("MessagesToggle")->setChecked(true);
     QVERIFY(QTest::qWaitForWindowActive(window.dialog));
-    // What a screen reader says of each control that Tab reaches, from the first on (Cancel is
-    // off while no run goes on).
+    window.In<QComboBox>("ProgrammerList")->setFocus();
+    // What a screen reader says of each control that Tab reaches, from the first on (Put back and
+    // Stop are off, and the changes hidden, before any write).
     const QStringList expected{"Programmer",
                                "Port",
                                "Refresh",
                                "Part",
                                "Baud rate",
-                               "The boot loader writes EEPROM",
+                               "What Write puts in",
                                "Write to board",
                                "Read board",
                                "Close",
-                               "Result",
+                               "Details",
                                "Show avrdude's messages",
+                               "Copy avrdude's messages",
+                               "Save avrdude's messages",
                                "avrdude's messages",
                                "Programmer"};
     QStringList visited;
@@ -554,6 +782,9 @@ void BoardDialogTest::controlsAreNamedInFocusOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, expected);
+    // The blank baud rate is named for what it means.
+    QCOMPARE(window.In<QComboBox>("BaudBox")->lineEdit()->placeholderText(),
+             QString("The programmer's own"));
 }
 
 void BoardDialogTest::withoutAvrdudeTheDialogSaysWhatToInstall_data() {
@@ -580,49 +811,91 @@ void BoardDialogTest::withoutAvrdudeTheDialogSaysWhatToInstall() {
     qputenv("VARDEL_AVRDUDE", avrdude);
     qputenv("PATH", searched);
     window.Choose("/dev/ttyUSB0");
-    QVERIFY2(window.Result().startsWith(said), qPrintable(window.Result()));
+    QVERIFY2(window.Note().startsWith(said), qPrintable(window.Note()));
     QCOMPARE(window.In<QComboBox>("ProgrammerList")->count(), 0);
     QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
     QVERIFY(!window.In<QPushButton>("ReadButton")->isEnabled());
 }
 
-void BoardDialogTest::menuEntryChoosesTheDefaultButton_data() {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("defaultButton");
-    QTest::addColumn<QString>("running");
-    QTest::newRow("Write to board") << int(TBoardAction::Write) << "WriteButton"
-                                    << "Writing the board \u2026";
-    QTest::newRow("Read board") << int(TBoardAction::Read) << "ReadButton"
-                                << "Reading the board \u2026";
-}
-
-void BoardDialogTest::menuEntryChoosesTheDefaultButton() {
-    QFETCH(int, action);
-    QFETCH(QString, defaultButton);
-    QFETCH(QString, running);
-    const BoardWindow window(static_cast<TBoardAction>(action));
-    QCOMPARE(window.dialog->windowTitle(), QString("Board"));
-    QVERIFY(window.dialog->isVisible());
-    QVERIFY(!window.dialog->isModal());
-    for (const QString name : {"WriteButton", "ReadButton"}) {
-        QCOMPARE(window.In<QPushButton>(name)->isDefault(), name == defaultButton);
+void BoardDialogTest::menuEntryFocusesItsButton() {
+    SaveBoardChoices({"arduino", "/dev/ttyUSB0", "m328p", ""});
+    for (const TBoardAction action : {TBoardAction::Write, TBoardAction::Read}) {
+        const BoardWindow window(action);
+        QCOMPARE(window.dialog->windowTitle(), QString("Board"));
+        QVERIFY(window.dialog->isVisible());
+        QVERIFY(!window.dialog->isModal());
+        QVERIFY(QTest::qWaitForWindowActive(window.dialog));
+        const QString focused = action == TBoardAction::Write ? "WriteButton" : "ReadButton";
+        QCOMPARE(window.dialog->focusWidget(), window.In<QPushButton>(focused));
+        // No button is the default, nor presses itself on Enter.
+        for (auto* button : window.dialog->findChildren<QPushButton*>()) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(),
+                     qPrintable(button->objectName()));
+        }
+        QVERIFY(!window.In<QPlainTextEdit>("MessagesLog")->isVisible());
+        // The menu's other entry brings the same dialog to front.
+        window.mainWindow->OpenBoardDialog(TBoardAction::Read);
+        QCOMPARE(window.mainWindow->findChildren<TBoardDialog*>().size(), 1);
     }
     // No part is guessed: Write and Read wait for one.
+    QSettings("Vardel", "Vardel Configurator").clear();
+    const BoardWindow window;
     QCOMPARE(window.In<QComboBox>("PartList")->currentIndex(), -1);
+    QCOMPARE(window.In<QComboBox>("PartList")->itemData(0).toString(), QString("m328p"));
     QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
     QVERIFY(!window.In<QPushButton>("ReadButton")->isEnabled());
-    QVERIFY(!window.In<QPlainTextEdit>("MessagesLog")->isVisible());
-    // The menu's other entry brings the same dialog to front.
-    window.mainWindow->OpenBoardDialog(TBoardAction::Read);
-    QCOMPARE(window.mainWindow->findChildren<TBoardDialog*>().size(), 1);
-    window.mainWindow->OpenBoardDialog(static_cast<TBoardAction>(action));
+    QCOMPARE(window.Note(), QString("Choose the controller's chip in Part."));
+}
 
-    // Enter in the port the user typed presses the default button.
+void BoardDialogTest::enterInAFieldStartsNothing_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("port") << "PortBox";
+    QTest::newRow("baud rate") << "BaudBox";
+}
+
+void BoardDialogTest::enterInAFieldStartsNothing() {
+    QFETCH(QString, field);
+    const BoardWindow window;
+    BoardProcess board(window.dir.path().toStdString(), test::PatternEeprom());
+    window.Choose(QString::fromStdString(board.Port()));
+    QVERIFY(window.In<QPushButton>("WriteButton")->isEnabled());
+    QLineEdit* typed = window.In<QComboBox>(field)->lineEdit();
+    typed->setFocus();
+    QTest::keyClick(typed, Qt::Key_Return);
+    QTest::keyClick(typed, Qt::Key_Enter);
+    QTest::qWait(300);
+    QVERIFY(!window.dialog->Running());
+    QVERIFY(window.dialog->isVisible());
+    QCOMPARE(BoardRuns(), QStringList());
+    QCOMPARE(board.Stop(), test::PatternEeprom());
+}
+
+void BoardDialogTest::messagesCanBeCopiedAndSaved() {
+    const BoardWindow window;
     window.Choose(window.dir.filePath("no-such-port"));
-    QTest::keyClick(window.In<QComboBox>("PortBox")->lineEdit(), Qt::Key_Return);
-    QCOMPARE(window.Result(), running);
+    window.In<QCheckBox>("MessagesToggle")->setChecked(true);
+    window.Click("ReadButton");
     QVERIFY(window.WaitForTheEnd());
-    QCOMPARE(BoardRuns().size(), 1);
+    const QString messages = window.In<QPlainTextEdit>("MessagesLog")->toPlainText();
+    QVERIFY(messages.contains("avrdude"));
+    window.Click("CopyMessagesButton");
+    QCOMPARE(QGuiApplication::clipboard()->text(), messages);
+
+    const QString saved = window.dir.filePath("messages.txt");
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            files->selectFile(saved);
+            QMetaObject::invokeMethod(files, "accept");
+        }
+    });
+    poll.start();
+    window.Click("SaveMessagesButton");
+    poll.stop();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), messages);
 }
 
 } // namespace vardel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QString>
+
+namespace vardel {
+
+// What a screen reader calls a control: its label's text without the access key's mark.
+inline QString SpokenName(const QString& label) {
+    QString name = label;
+    name.remove('&');
+    name.remove(QRegularExpression(":$"));
+    return name;
+}
+
+// A read-only text that can be selected and copied, by mouse and keyboard, `lines` tall and at
+// least `columns` wide. Its font is of fixed pitch: what the board holds and avrdude's progress
+// bars are written in columns.
+QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines, int columns);
+
+} // namespace vardel
