@@ -12,7 +12,7 @@ namespace {
 
 // "COM5" of "COM5" or "\\.\COM5"; empty for another name.
 std::string ComName(const std::string& port) {
-    std::string name = port.starts_with("\\\\.\\") ? port.substr(4) : port;
+    std::string name = port.starts_with(R"(\\.\)") ? port.substr(4) : port;
     if (name.size() < 4 || _strnicmp(name.c_str(), "COM", 3) != 0) {
         return {};
     }

@@ -45,9 +45,10 @@ run_ports json --json
 python3 - "$work/json.out" <<'PY' || fail "ports --json printed: $(cat "$work/json.out")"
 import json, sys
 ports = [port for port in json.load(open(sys.argv[1], encoding="utf-8")) if port["name"] != "COM1"]
-assert ports == [{"name": "COM2", "description": ""},
-                 {"name": "COM8", "description": "USB-SERIAL CH340 (COM8)"},
-                 {"name": "COM11", "description": "Gerät für Öl (COM11)"}], ports
+# A COM name is itself the port's fixed place: no link stands for it.
+assert ports == [{"name": "COM2", "description": "", "link": ""},
+                 {"name": "COM8", "description": "USB-SERIAL CH340 (COM8)", "link": ""},
+                 {"name": "COM11", "description": "Gerät für Öl (COM11)", "link": ""}], ports
 PY
 
 # No port at all: the serial drivers' list emptied while the server runs.
