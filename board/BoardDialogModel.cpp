@@ -352,6 +352,7 @@ std::string TBoardDialogModel::Preview() const {
 void TBoardDialogModel::Update() {
     view_.Preview = Preview();
     view_.Running = run_.has_value();
+    view_.NotReady = ready_ ? std::string() : notReady_;
     const bool idle = !run_ && !view_.Question;
     view_.ChoicesEditable = !run_;
     view_.CanWrite = idle && ready_ && image_.has_value();

@@ -62,6 +62,8 @@ struct TBoardDialogView {
     // For the main window while a run goes on: "Writing the board on /dev/ttyUSB0 …".
     std::string Status;
     std::optional<TDialogQuestion> Question; // asked before the next run can start
+    // Why no run can start now, as SetReady was told ("choose the controller's chip"); else empty.
+    std::string NotReady;
 
     bool Running = false;
     bool ChoicesEditable = true; // programmer, port, part and baud rate

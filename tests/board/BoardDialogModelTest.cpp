@@ -69,8 +69,10 @@ TEST(BoardDialogModel, ShowsWhatAWriteWillPutInAsTheFormChanges) {
     EXPECT_FALSE(dialog.View().CanWrite);
     EXPECT_TRUE(dialog.View().CanRead);
     EXPECT_FALSE(dialog.Start(TBoardAction::Write, kPort, milliseconds(0)));
+    EXPECT_EQ(dialog.View().NotReady, "");
     dialog.SetReady(false, "choose the controller's chip");
     EXPECT_FALSE(dialog.View().CanRead);
+    EXPECT_EQ(dialog.View().NotReady, "choose the controller's chip");
 }
 
 TEST(BoardDialogModel, AWriteShowsWhatItChangedAndCanBePutBack) {
