@@ -54,7 +54,9 @@ TChildClass ClassOf(TControlKind kind) {
     case TControlKind::Bevel:
         return {WC_STATICW, child | SS_ETCHEDFRAME, 0};
     case TControlKind::Label:
-        return {WC_STATICW, child | SS_LEFT | SS_NOPREFIX, 0};
+        // One line, as the form's labels are: a label never breaks its caption, so nothing of it
+        // goes to a second line that its height cuts off.
+        return {WC_STATICW, child | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
     case TControlKind::ComboBox:
         return {WC_COMBOBOXW, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0};
     case TControlKind::Edit:
@@ -70,15 +72,18 @@ TChildClass ClassOf(TControlKind kind) {
     return {WC_STATICW, child, 0};
 }
 
+// The size of a label's caption in one line, as the label draws it and as the form's own labels
+// measure themselves to size to their text.
 SIZE TextExtent(HWND control, HFONT font) {
-    const std::wstring text = WindowText(control);
-    SIZE size{};
+    std::wstring text = WindowText(control);
+    RECT bounds{};
     HDC dc = GetDC(control);
     HGDIOBJ previous = SelectObject(dc, font);
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
-    return size;
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 } // namespace
