@@ -31,8 +31,9 @@ void FitClientArea(HWND window, SIZE client, UINT dpi);
 // is set to), so it is corrected by what is measured.
 void SetClosedHeight(HWND comboBox, int height);
 
-// The window's font at the given density: Tahoma, regular, 11 pixels at 96 pixels per inch.
-HFONT CreateDesignFont(UINT dpi);
+// The window's font at the given density: Tahoma, 11 pixels at 96 pixels per inch, regular or of
+// the weight given.
+HFONT CreateDesignFont(UINT dpi, LONG weight = FW_NORMAL);
 
 // A fixed-pitch font at the given density, for text in columns: Courier New, regular, 12 pixels
 // at 96 pixels per inch.
