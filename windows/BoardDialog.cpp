@@ -81,7 +81,7 @@ std::chrono::milliseconds Now() {
 std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm at{};
-    localtime_s(&at, &now);
+    static_cast<void>(localtime_s(&at, &now)); // on an error, 00:00:00
     return at;
 }
 
@@ -153,14 +153,21 @@ void SetPlaceholder(HWND comboBox, const char* text) {
     }
 }
 
-// The size of a caption in one line in `font`, its access key's mark left out.
+// The size of a caption in one line in `font`, its access key's mark left out (measured without
+// it: Wine measures a caption with the mark a few pixels short of what it draws).
 SIZE Measured(HWND window, HFONT font, const std::wstring& text) {
-    std::wstring measured = text;
+    std::wstring measured;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) {
+            ++i; // "&&" is one ampersand
+        }
+        measured += text[i];
+    }
     RECT bounds{};
     HDC dc = GetDC(window);
     HGDIOBJ previous = SelectObject(dc, font);
     DrawTextW(dc, measured.data(), static_cast<int>(measured.size()), &bounds,
-              DT_CALCRECT | DT_SINGLELINE);
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
     ReleaseDC(window, dc);
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
@@ -517,6 +524,7 @@ void TBoardDialog::Open(TBoardAction action) {
         lastFocus_ = Item(kProgrammer);
     }
     if (IsWindowVisible(handle_) == 0) {
+        KeepOnMonitor(handle_);
         ShowWindow(handle_, SW_SHOW);
         changed_();
     }
@@ -816,6 +824,10 @@ void TBoardDialog::Command(int id, int code) {
     case kPort:
     case kPart:
     case kBaud:
+        if (code == CBN_KILLFOCUS) {
+            // The tail a completion selected stays no longer marked once the field is left.
+            SendMessageW(Item(id), CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+        }
         // A list's edit part follows its selection after the notification: the choices are
         // checked once it has.
         if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && !readyPending_) {

@@ -56,6 +56,24 @@ void FitClientArea(HWND window, SIZE client, UINT dpi) {
     }
 }
 
+void KeepOnMonitor(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) == 0) {
+        return;
+    }
+    const RECT area = monitor.rcWork;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int left =
+        std::max(area.left, std::min(frame.left, area.right - (frame.right - frame.left)));
+    const int top =
+        std::max(area.top, std::min(frame.top, area.bottom - (frame.bottom - frame.top)));
+    if (left != frame.left || top != frame.top) {
+        SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 int Scaled(int length, UINT dpi) {
     return MulDiv(length, static_cast<int>(dpi), kDesignDpi);
 }
