@@ -350,10 +350,13 @@ void TBoardDialog::Layout() {
 
     const int margin = scaled(kMargin);
     const int gap = scaled(kGap);
+    // The longest caption and a space more, as the form's labels have it (Wine draws some
+    // captions wider than it measures them).
     int labelWidth = 0;
     for (const int id : {kProgrammerLabel, kPortLabel, kPartLabel, kBaudLabel}) {
         labelWidth = std::max<int>(labelWidth, caption(id, font_).cx);
     }
+    labelWidth += Measured(handle_, font_, L" ").cx;
     const int fieldLeft = margin + labelWidth + gap;
     const int fieldWidth = scaled(kFieldWidth);
     const int listHeight = scaled(kListHeight);

@@ -76,10 +76,11 @@ TChildClass ClassOf(TControlKind kind) {
     return {WC_STATICW, child, 0};
 }
 
-// The size of a label's caption in one line, as the label draws it and as the form's own labels
-// measure themselves to size to their text.
+// The size of a label's caption in one line, as the form's own labels measure themselves to size
+// to their text, and a space more: Wine draws some captions at 120 dpi a few pixels wider than it
+// measures them, which cut off their colons ("Stepper Mode:", "Acceleration:").
 SIZE TextExtent(HWND control, HFONT font) {
-    std::wstring text = WindowText(control);
+    std::wstring text = WindowText(control) + L" ";
     RECT bounds{};
     HDC dc = GetDC(control);
     HGDIOBJ previous = SelectObject(dc, font);

@@ -2,7 +2,8 @@
 // prints what it finds as JSON. Commands:
 //   dump [DPI]      the window and every control: class, text, place, styles, items (of a list
 //                   or a list box), selection,
-//                   its text's size in the design font at DPI (default: the window's density),
+//                   its text's size and a space's width in the design font at DPI (default: the
+//                   window's density),
 //                   the control before it in z-order, whether it is enabled, of a button
 //                   whether it is checked, of a progress bar its position, the tab order and
 //                   the keyboard focus;
@@ -104,10 +105,12 @@ json DesignFontExtent(HWND control, UINT dpi) {
     const std::wstring text = WideFromUtf8(TextOf(control));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SIZE space{};
+    GetTextExtentPoint32W(dc, L" ", 1, &space);
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
-    return {{"face", Utf8FromWide(face.data())}, {"size", {size.cx, size.cy}}};
+    return {{"face", Utf8FromWide(face.data())}, {"size", {size.cx, size.cy}}, {"space", space.cx}};
 }
 
 json ListOf(HWND combo) {

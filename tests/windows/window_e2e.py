@@ -210,10 +210,11 @@ def check_layout(form, dump, dpi, window_dpi=None):
         check(control["rect"][:2] == [left, top], f"{name} at {control['rect'][:2]}")
         control_style = control["style"]
         if kind == "vardel::TLabel":
-            # A label grows to its caption in Tahoma at the window's density.
+            # A label grows to its caption in Tahoma at the window's density, and a space more.
             extent = control["designFontExtent"]
             check(extent["face"] == "Tahoma", f"the design font here is {extent['face']}")
-            expected = [max(width, extent["size"][0]), max(height, extent["size"][1])]
+            expected = [max(width, extent["size"][0] + extent["space"]),
+                        max(height, extent["size"][1])]
             check(control["rect"][2:] == expected, f"{name} size {control['rect'][2:]}, "
                                                    f"expected {expected}")
             check(control["text"] == widget["text"], f"{name} caption {control['text']!r}")
