@@ -45,6 +45,15 @@ void WriteFlag(HKEY key, const wchar_t* name, bool flag) {
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
+// The key, made if need be; none when it cannot be written.
+HKEY OpenToWrite() {
+    HKEY key = nullptr;
+    return RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                           nullptr) == ERROR_SUCCESS
+               ? key
+               : nullptr;
+}
+
 } // namespace
 
 TBoardChoices LoadBoardChoices() {
@@ -53,24 +62,38 @@ TBoardChoices LoadBoardChoices() {
         return {};
     }
     TBoardChoices choices{ReadText(key, L"Programmer"), ReadText(key, L"Port"),
-                          ReadText(key, L"Part"), ReadText(key, L"Baud"),
-                          ReadFlag(key, L"BootLoaderWritesEeprom")};
+                          ReadText(key, L"Part"), ReadText(key, L"Baud")};
     RegCloseKey(key);
     return choices;
 }
 
 void SaveBoardChoices(const TBoardChoices& choices) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
+    HKEY key = OpenToWrite();
+    if (key == nullptr) {
         return; // the choices are a convenience: a run goes on without them
     }
     WriteText(key, L"Programmer", choices.Programmer);
     WriteText(key, L"Port", choices.Port);
     WriteText(key, L"Part", choices.Part);
     WriteText(key, L"Baud", choices.Baud);
-    WriteFlag(key, L"BootLoaderWritesEeprom", choices.BootLoaderWritesEeprom);
     RegCloseKey(key);
+}
+
+bool LoadMessagesShown() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    const bool shown = ReadFlag(key, L"MessagesShown");
+    RegCloseKey(key);
+    return shown;
+}
+
+void SaveMessagesShown(bool shown) {
+    if (HKEY key = OpenToWrite()) {
+        WriteFlag(key, L"MessagesShown", shown);
+        RegCloseKey(key);
+    }
 }
 
 } // namespace vardel::win32

@@ -2,19 +2,25 @@
 
 #include "AccessibleName.h"
 #include "BoardChoices.h"
+#include "ComboCompletion.h"
 #include "Layout.h"
 #include "OwnedWindow.h"
+#include "Question.h"
+#include "TextExport.h"
 #include "WindowText.h"
-#include "board/AvrdudeCommand.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
-#include "config/ImageText.h"
+#include "board/BoardSetup.h"
 #include "platform/ApplicationText.h"
 #include "platform/PathText.h"
 #include "platform/windows/WideText.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <commctrl.h>
+#include <ctime>
 
 namespace vardel::win32 {
 namespace {
@@ -24,21 +30,37 @@ constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
 constexpr int kVisibleListEntries = 12;
 constexpr std::array<const wchar_t*, 4> kBaudRates{L"", L"19200", L"57600", L"115200"};
+constexpr UINT kCheckReadyMessage = kBoardEventMessage + 1;
+constexpr UINT kAskMessage = kBoardEventMessage + 2;
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMilliseconds = 250;
+constexpr int kProgressSteps = 1000;
 
-// The layout, in pixels at 96 pixels per inch.
+// The layout, in pixels at 96 pixels per inch; the texts' heights follow their fonts.
 constexpr int kMargin = 8;
-constexpr int kWidth = 380; // of the controls' column
-constexpr int kLabelHeight = 13;
+constexpr int kGap = 6;
+constexpr int kFieldWidth = 250;
+constexpr int kBaudWidth = 140;
 constexpr int kListHeight = 21;
 constexpr int kButtonHeight = 23;
+constexpr int kMinimumButtonWidth = 75;
+constexpr int kButtonPadding = 18;
 constexpr int kCheckHeight = 17;
-constexpr int kNoteHeight = 39;
-constexpr int kProgressHeight = 16;
-constexpr int kResultHeight = 176; // twelve lines: what the board holds and where its backup is
-constexpr int kMessagesHeight = 150;
-constexpr int kRefreshWidth = 84;
-constexpr int kBaudWidth = 120;
-constexpr int kGap = 6;
+constexpr int kCheckPadding = 22;
+constexpr int kProgressHeight = 14;
+constexpr int kMarkSize = 16;
+constexpr int kPreviewColumns = 42;
+constexpr int kNoteLines = 2;
+constexpr int kStepLines = 2;
+constexpr int kHeadlineLines = 2;
+constexpr int kChangesLines = 4;
+constexpr int kDetailsLines = 10;
+constexpr int kMessagesLines = 8;
+
+// The colours of the headline's words, each end its own besides its words and its mark.
+constexpr COLORREF kSucceededColour = RGB(0x1B, 0x6B, 0x1B);
+constexpr COLORREF kNothingDoneColour = RGB(0x8A, 0x4B, 0x00);
+constexpr COLORREF kMayHoldPartColour = RGB(0xA0, 0x00, 0x00);
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass{};
@@ -51,6 +73,18 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
     RegisterClassExW(&windowClass);
 }
 
+std::chrono::milliseconds Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm at{};
+    static_cast<void>(localtime_s(&at, &now)); // on an error, 00:00:00
+    return at;
+}
+
 // "id — description", as avrdude lists it.
 std::wstring EntryText(const TAvrdudeEntry& entry) {
     return WideFromUtf8(entry.Id + " \u2014 " + entry.Description);
@@ -61,8 +95,9 @@ std::wstring PortText(const TSerialPort& port) {
                                                  : port.Name + " \u2014 " + port.Description);
 }
 
-// Text for a multi-line edit: its lines end in CR LF; avrdude's lone carriage returns go.
-std::wstring EditText(std::string_view text) {
+// Text for a multi-line edit: its lines end in CR LF, with no empty line after the last;
+// avrdude's lone carriage returns go.
+std::wstring EditText(std::string_view text, bool lastLineEnds = false) {
     std::wstring wide;
     for (const wchar_t c : WideFromUtf8(text)) {
         if (c == L'\n') {
@@ -71,7 +106,20 @@ std::wstring EditText(std::string_view text) {
             wide += c;
         }
     }
+    while (!lastLineEnds && wide.ends_with(L"\r\n")) {
+        wide.resize(wide.size() - 2);
+    }
     return wide;
+}
+
+// Sets a control's text when it differs: a text set anew moves the caret and the scroll position
+// back to the start. True when it changed.
+bool SetText(HWND control, const std::wstring& text) {
+    if (WindowText(control) == text) {
+        return false;
+    }
+    SetWindowTextW(control, text.c_str());
+    return true;
 }
 
 void Fill(HWND list, const std::vector<TAvrdudeEntry>& entries) {
@@ -82,12 +130,9 @@ void Fill(HWND list, const std::vector<TAvrdudeEntry>& entries) {
 }
 
 int IndexOf(const std::vector<TAvrdudeEntry>& entries, const std::string& id) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].Id == id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&id](const TAvrdudeEntry& entry) { return entry.Id == id; });
+    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
 int Selected(HWND list) {
@@ -98,13 +143,55 @@ void Enable(HWND control, bool enabled) {
     EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
+// The placeholder an editable list shows while it is empty.
+void SetPlaceholder(HWND comboBox, const char* text) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetComboBoxInfo(comboBox, &info) != 0 && info.hwndItem != nullptr) {
+        SendMessageW(info.hwndItem, EM_SETCUEBANNER, TRUE,
+                     reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+    }
+}
+
+// The size of a caption in one line in `font`, its access key's mark left out (measured without
+// it: Wine measures a caption with the mark a few pixels short of what it draws).
+SIZE Measured(HWND window, HFONT font, const std::wstring& text) {
+    std::wstring measured;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) {
+            ++i; // "&&" is one ampersand
+        }
+        measured += text[i];
+    }
+    RECT bounds{};
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, font);
+    DrawTextW(dc, measured.data(), static_cast<int>(measured.size()), &bounds,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+// The height of a line of `font` and the width of its average character.
+SIZE LineOf(HWND window, HFONT font) {
+    TEXTMETRICW metrics{};
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, font);
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return {metrics.tmAveCharWidth, metrics.tmHeight};
+}
+
 } // namespace
 
-TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors,
-                           std::function<std::optional<TConfigImage>()> formImage)
+TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource form,
+                           std::function<void()> changed)
     : owner_(owner)
     , errors_(errors)
-    , formImage_(std::move(formImage)) {
+    , form_(std::move(form))
+    , changed_(std::move(changed)) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClass(instance, &TBoardDialog::WindowProc);
     // Beside the window, where it leaves the form in view.
@@ -118,16 +205,20 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors,
     try {
         CreateControls();
         dpi_ = WindowDpi(owner_);
-        Layout();
+        SetFonts();
         ReadAvrdude();
-        ApplyChoices();
+        ChooseAgain();
+        ShowMessages(LoadMessagesShown());
+        FormChanged();
+        UpdateReady();
     } catch (...) {
         // No dialog is left behind by one that failed to start.
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
         handle_ = nullptr;
-        DeleteObject(font_);
-        DeleteObject(fixedFont_);
+        for (HFONT font : {font_, boldFont_, fixedFont_}) {
+            DeleteObject(font);
+        }
         throw;
     }
 }
@@ -137,8 +228,9 @@ TBoardDialog::~TBoardDialog() {
     if (handle_ != nullptr) {
         DestroyWindow(handle_);
     }
-    DeleteObject(font_);
-    DeleteObject(fixedFont_);
+    for (HFONT font : {font_, boldFont_, fixedFont_}) {
+        DeleteObject(font);
+    }
 }
 
 HWND TBoardDialog::Add(int id, const wchar_t* className, const wchar_t* text, DWORD style,
@@ -152,185 +244,232 @@ void TBoardDialog::CreateControls() {
     constexpr DWORD list = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
     constexpr DWORD editableList = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
     constexpr DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
-    constexpr DWORD check = WS_TABSTOP | BS_AUTOCHECKBOX;
+    constexpr DWORD label = SS_LEFTNOWORDWRAP;
+    constexpr DWORD note = SS_LEFT | SS_NOPREFIX;
+    // Read-only texts that can be selected and copied; their lines wrap at the box's edge.
     constexpr DWORD shownText =
         WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
-    Add(kProgrammerLabel, WC_STATICW, L"&Programmer:", SS_LEFT);
+    Add(kProgrammerLabel, WC_STATICW, L"&Programmer:", label);
     SetAccessibleName(Add(kProgrammer, WC_COMBOBOXW, L"", list), L"Programmer");
-    Add(kPortLabel, WC_STATICW, L"P&ort:", SS_LEFT);
+    Add(kPortLabel, WC_STATICW, L"P&ort:", label);
     SetAccessibleName(Add(kPort, WC_COMBOBOXW, L"", editableList), L"Port");
     Add(kRefresh, WC_BUTTONW, L"Re&fresh", button);
-    Add(kNoPortNote, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX);
-    Add(kPartLabel, WC_STATICW, L"P&art:", SS_LEFT);
-    SetAccessibleName(Add(kPart, WC_COMBOBOXW, L"", list), L"Part");
-    Add(kBaudLabel, WC_STATICW, L"&Baud rate:", SS_LEFT);
+    Add(kNoPortNote, WC_STATICW, WideFromUtf8(NoSerialPortAdvice()).c_str(), note);
+    Add(kPartLabel, WC_STATICW, L"P&art:", label);
+    HWND part = Add(kPart, WC_COMBOBOXW, L"", editableList);
+    SetAccessibleName(part, L"Part");
+    // Typing "m328p" finds the part by its beginning, as the form's lists do.
+    CompleteTypedText(part);
+    SetPlaceholder(part, kNoPartChosen);
+    Add(kBaudLabel, WC_STATICW, L"&Baud rate:", label);
     HWND baud = Add(kBaud, WC_COMBOBOXW, L"", editableList);
     SetAccessibleName(baud, L"Baud rate");
     for (const wchar_t* rate : kBaudRates) {
         SendMessageW(baud, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rate));
     }
-    Add(kBootLoaderWritesEeprom, WC_BUTTONW, L"The boot &loader writes EEPROM", check);
+    SetPlaceholder(baud, kProgrammersOwnBaud);
+    SetAccessibleName(Add(kPreview, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE),
+                      L"What Write puts in");
     Add(kWrite, WC_BUTTONW, L"&Write to board", button);
     Add(kRead, WC_BUTTONW, L"&Read board", button);
-    Add(kCancel, WC_BUTTONW, L"Cancel", button | WS_DISABLED);
+    Add(kPutBack, WC_BUTTONW, L"P&ut back what it held", button);
+    Add(kStop, WC_BUTTONW, L"&Stop", button);
     Add(kClose, WC_BUTTONW, L"Close", button);
+    Add(kStep, WC_STATICW, L"", note);
     HWND progress = Add(kProgress, PROGRESS_CLASSW, L"", 0);
-    SendMessageW(progress, PBM_SETRANGE32, 0, 100);
     SetAccessibleName(progress, L"Progress");
-    SetAccessibleName(Add(kResult, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE), L"Result");
-    Add(kShowMessages, WC_BUTTONW, L"Show avrdude's &messages", check);
-    SetAccessibleName(
-        Add(kMessages, WC_EDITW, L"", shownText | WS_HSCROLL | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE),
-        L"avrdude's messages");
+    Add(kHeadlineMark, WC_STATICW, L"", SS_OWNERDRAW);
+    Add(kHeadline, WC_STATICW, L"", note);
+    SetAccessibleName(Add(kChanges, WC_LISTBOXW, L"",
+                          WS_TABSTOP | WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT,
+                          WS_EX_CLIENTEDGE),
+                      L"What the run changed");
+    SetAccessibleName(Add(kDetails, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE), L"Details");
+    Add(kShowMessages, WC_BUTTONW, L"Show avrdude's &messages", WS_TABSTOP | BS_AUTOCHECKBOX);
+    SetAccessibleName(Add(kCopyMessages, WC_BUTTONW, L"&Copy", button), L"Copy avrdude's messages");
+    SetAccessibleName(Add(kSaveMessages, WC_BUTTONW, L"Sa&ve\u2026", button),
+                      L"Save avrdude's messages");
+    SetAccessibleName(Add(kMessages, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE),
+                      L"avrdude's messages");
     for (const int id : {kProgrammer, kPort, kPart, kBaud}) {
         SendMessageW(Item(id), CB_SETMINVISIBLE, kVisibleListEntries, 0);
     }
 }
 
-// Places every control top to bottom at the dialog's density; the note about ports and the
-// messages take room only when shown, and the dialog's height follows.
-void TBoardDialog::Layout() {
-    HFONT previous = font_;
-    HFONT previousFixed = fixedFont_;
+void TBoardDialog::SetFonts() {
+    for (HFONT font : {font_, boldFont_, fixedFont_}) {
+        DeleteObject(font);
+    }
     font_ = CreateDesignFont(dpi_);
+    boldFont_ = CreateDesignFont(dpi_, FW_BOLD);
     fixedFont_ = CreateFixedPitchFont(dpi_);
     for (HWND child = GetWindow(handle_, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        // What the board holds and avrdude's messages are laid out in columns.
-        const int id = GetDlgCtrlID(child);
-        HFONT font = id == kResult || id == kMessages ? fixedFont_ : font_;
+        HFONT font = font_;
+        switch (GetDlgCtrlID(child)) {
+        case kPreview:
+        case kChanges:
+        case kDetails:
+        case kMessages:
+            // What the board holds and avrdude's progress bars are laid out in columns; the
+            // changes' arrows are in this font, and not in the window's.
+            font = fixedFont_;
+            break;
+        case kHeadline:
+            font = boldFont_;
+            break;
+        default:
+            break;
+        }
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
-    DeleteObject(previous);
-    DeleteObject(previousFixed);
+    Layout();
+}
 
-    int top = kMargin;
-    const auto place = [this](int id, int left, int y, int width, int height) {
-        const RECT bounds = Scaled(TDesignRect{left, y, width, height}, dpi_);
-        SetWindowPos(Item(id), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
-                     bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+// Places every control at the dialog's density: the labels beside their fields, what Write puts
+// in beside them, then the buttons, the run's step and bar, its headline, what it changed and
+// its details, and avrdude's messages when shown, on which the dialog's height depends. The note
+// about ports, the bar and the list of changes keep their place while hidden: nothing jumps.
+void TBoardDialog::Layout() {
+    const auto scaled = [this](int length) {
+        return Scaled(length, dpi_);
     };
-    // A list under its label. The window of a drop-down list includes the list below it.
+    const auto place = [this](int id, int left, int top, int width, int height) {
+        SetWindowPos(Item(id), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const int line = LineOf(handle_, font_).cy;
+    const SIZE fixed = LineOf(handle_, fixedFont_);
+    const int boxBorder = 2 * GetSystemMetricsForDpi(SM_CXEDGE, dpi_) + scaled(4);
+    const auto caption = [this](int id, HFONT font) {
+        return Measured(handle_, font, WindowText(Item(id)));
+    };
+    const auto buttonWidth = [&](int id) {
+        return std::max<int>(scaled(kMinimumButtonWidth),
+                             caption(id, font_).cx + scaled(kButtonPadding));
+    };
+
+    const int margin = scaled(kMargin);
+    const int gap = scaled(kGap);
+    // The longest caption and a space more, as the form's labels have it (Wine draws some
+    // captions wider than it measures them).
+    int labelWidth = 0;
+    for (const int id : {kProgrammerLabel, kPortLabel, kPartLabel, kBaudLabel}) {
+        labelWidth = std::max<int>(labelWidth, caption(id, font_).cx);
+    }
+    labelWidth += Measured(handle_, font_, L" ").cx;
+    const int fieldLeft = margin + labelWidth + gap;
+    const int fieldWidth = scaled(kFieldWidth);
+    const int listHeight = scaled(kListHeight);
+    int top = margin;
+    // A list beside its label. The window of a drop-down list includes the list below it.
     const auto labelled = [&](int label, int id, int width) {
-        place(label, kMargin, top, kWidth, kLabelHeight);
-        top += kLabelHeight + 2;
+        place(label, margin, top + (listHeight - line) / 2, labelWidth, line);
         HWND list = Item(id);
-        const RECT bounds = Scaled(TDesignRect{kMargin, top, width, kListHeight}, dpi_);
         const auto entry = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0));
-        SetWindowPos(list, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
-                     bounds.bottom - bounds.top + kVisibleListEntries * entry,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        SetClosedHeight(list, bounds.bottom - bounds.top);
+        place(id, fieldLeft, top, width, listHeight + kVisibleListEntries * entry);
+        SetClosedHeight(list, listHeight);
+        top += listHeight + gap;
     };
-    labelled(kProgrammerLabel, kProgrammer, kWidth);
-    top += kListHeight + kGap;
-    labelled(kPortLabel, kPort, kWidth - kRefreshWidth - kGap);
-    place(kRefresh, kMargin + kWidth - kRefreshWidth, top - 1, kRefreshWidth, kButtonHeight);
-    top += kListHeight + kGap;
-    const bool noPort = IsWindowVisible(Item(kNoPortNote)) != 0;
-    if (noPort) {
-        place(kNoPortNote, kMargin, top, kWidth, kNoteHeight);
-        top += kNoteHeight + kGap;
+    labelled(kProgrammerLabel, kProgrammer, fieldWidth);
+    const int refreshWidth = buttonWidth(kRefresh);
+    place(kRefresh, fieldLeft + fieldWidth - refreshWidth, top - scaled(1), refreshWidth,
+          scaled(kButtonHeight));
+    labelled(kPortLabel, kPort, fieldWidth - refreshWidth - gap);
+    place(kNoPortNote, fieldLeft, top - gap / 2, fieldWidth, kNoteLines * line);
+    top += kNoteLines * line;
+    labelled(kPartLabel, kPart, fieldWidth);
+    labelled(kBaudLabel, kBaud, scaled(kBaudWidth));
+    const int previewLeft = fieldLeft + fieldWidth + 2 * gap;
+    const int previewWidth =
+        kPreviewColumns * fixed.cx + boxBorder + GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_);
+    place(kPreview, previewLeft, margin, previewWidth, top - gap - margin);
+    const int right = previewLeft + previewWidth;
+    const int width = right - margin;
+
+    top += gap;
+    const int buttonHeight = scaled(kButtonHeight);
+    int left = margin;
+    for (const int id : {kWrite, kRead, kPutBack, kStop}) {
+        place(id, left, top, buttonWidth(id), buttonHeight);
+        left += buttonWidth(id) + gap;
     }
-    labelled(kPartLabel, kPart, kWidth);
-    top += kListHeight + kGap;
-    labelled(kBaudLabel, kBaud, kBaudWidth);
-    top += kListHeight + kGap;
-    place(kBootLoaderWritesEeprom, kMargin, top, kWidth, kCheckHeight);
-    top += kCheckHeight + kGap + 2;
-    int left = kMargin;
-    for (const auto& [id, width] : {std::pair{kWrite, 104}, {kRead, 94}}) {
-        place(id, left, top, width, kButtonHeight);
-        left += width + kGap;
+    place(kClose, right - buttonWidth(kClose), top, buttonWidth(kClose), buttonHeight);
+    top += buttonHeight + 2 * gap;
+    place(kStep, margin, top, width, kStepLines * line);
+    top += kStepLines * line;
+    place(kProgress, margin, top, width, scaled(kProgressHeight));
+    top += scaled(kProgressHeight) + 2 * gap;
+    const int mark = scaled(kMarkSize);
+    const int bold = LineOf(handle_, boldFont_).cy;
+    place(kHeadlineMark, margin, top, mark, mark);
+    place(kHeadline, margin + mark + gap, top + std::min(0, (mark - bold) / 2), width - mark - gap,
+          kHeadlineLines * bold);
+    top += std::max(mark, kHeadlineLines * bold) + gap;
+    const auto item = static_cast<int>(SendMessageW(Item(kChanges), LB_GETITEMHEIGHT, 0, 0));
+    place(kChanges, margin, top, width, kChangesLines * item + boxBorder);
+    top += kChangesLines * item + boxBorder + gap;
+    place(kDetails, margin, top, width, kDetailsLines * fixed.cy + boxBorder);
+    top += kDetailsLines * fixed.cy + boxBorder + gap;
+    const int toggleWidth = caption(kShowMessages, font_).cx + scaled(kCheckPadding);
+    place(kShowMessages, margin, top + (buttonHeight - scaled(kCheckHeight)) / 2, toggleWidth,
+          scaled(kCheckHeight));
+    const int saveWidth = buttonWidth(kSaveMessages);
+    const int copyWidth = buttonWidth(kCopyMessages);
+    place(kSaveMessages, right - saveWidth, top, saveWidth, buttonHeight);
+    place(kCopyMessages, right - saveWidth - gap - copyWidth, top, copyWidth, buttonHeight);
+    top += buttonHeight + gap;
+    if (IsWindowVisible(Item(kMessages)) != 0) {
+        place(kMessages, margin, top, width, kMessagesLines * fixed.cy + boxBorder);
+        top += kMessagesLines * fixed.cy + boxBorder + gap;
     }
-    place(kCancel, kMargin + kWidth - 2 * 80 - kGap, top, 80, kButtonHeight);
-    place(kClose, kMargin + kWidth - 80, top, 80, kButtonHeight);
-    top += kButtonHeight + kGap + 2;
-    place(kProgress, kMargin, top, kWidth, kProgressHeight);
-    top += kProgressHeight + kGap;
-    place(kResult, kMargin, top, kWidth, kResultHeight);
-    top += kResultHeight + kGap;
-    place(kShowMessages, kMargin, top, kWidth, kCheckHeight);
-    top += kCheckHeight + kGap;
-    const bool messages = IsDlgButtonChecked(handle_, kShowMessages) == BST_CHECKED;
-    ShowWindow(Item(kMessages), messages ? SW_SHOWNA : SW_HIDE);
-    if (messages) {
-        place(kMessages, kMargin, top, kWidth, kMessagesHeight);
-        top += kMessagesHeight + kGap;
-    }
-    FitClientArea(handle_, {Scaled(kWidth + 2 * kMargin, dpi_), Scaled(top + 2, dpi_)}, dpi_);
+    FitClientArea(handle_, {right + margin, top + margin - gap}, dpi_);
 }
 
 void TBoardDialog::ReadAvrdude() {
     try {
-        avrdude_ = FindAvrdude(std::nullopt, TFrontEnd::Window);
-        lists_ = ReadAvrdudeLists(avrdude_);
-        Fill(Item(kProgrammer), lists_->Programmers);
-        Fill(Item(kPart), lists_->Parts);
+        const std::filesystem::path found = FindAvrdude(std::nullopt, TFrontEnd::Window);
+        const TAvrdudeLists lists = ReadAvrdudeLists(found);
+        programmers_ = lists.Programmers;
+        parts_ = UsualPartsFirst(lists.Parts);
+        Fill(Item(kProgrammer), programmers_);
+        Fill(Item(kPart), parts_);
+        avrdude_ = found;
     } catch (const Exception& error) {
-        ShowResult(ShownErrorText(error.Message()));
+        avrdudeProblem_ = ShownErrorText(error.Message());
     }
+}
+
+// The choices kept from the last run; a programmer, else avrdude's first.
+void TBoardDialog::ChooseAgain() {
+    const TBoardChoices choices = LoadBoardChoices();
+    const int programmer = IndexOf(programmers_, choices.Programmer);
+    SendMessageW(Item(kProgrammer), CB_SETCURSEL, static_cast<WPARAM>(std::max(programmer, 0)), 0);
+    SendMessageW(Item(kPart), CB_SETCURSEL, static_cast<WPARAM>(IndexOf(parts_, choices.Part)), 0);
+    SetWindowTextW(Item(kPort), WideFromUtf8(choices.Port).c_str());
+    SetWindowTextW(Item(kBaud), WideFromUtf8(choices.Baud).c_str());
+    RefreshPorts();
 }
 
 void TBoardDialog::RefreshPorts() {
-    const std::wstring typed = WindowText(Item(kPort));
-    ports_ = SerialPorts();
+    const std::string chosen = PortName();
+    const TPortChoice found = PortChoice(SerialPorts());
+    ports_ = found.Ports;
     HWND port = Item(kPort);
     SendMessageW(port, CB_RESETCONTENT, 0, 0);
-    for (const auto& found : ports_) {
-        SendMessageW(port, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PortText(found).c_str()));
+    for (const auto& each : ports_) {
+        SendMessageW(port, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PortText(each).c_str()));
     }
-    SetWindowTextW(port, typed.c_str());
-    SetWindowTextW(Item(kNoPortNote), WideFromUtf8(NoSerialPortAdvice()).c_str());
     ShowWindow(Item(kNoPortNote), ports_.empty() ? SW_SHOWNA : SW_HIDE);
-    Layout();
-}
-
-// The choices kept from the last run; a programmer, else avrdude's first serial one.
-void TBoardDialog::ApplyChoices() {
-    const TBoardChoices choices = LoadBoardChoices();
-    if (lists_) {
-        const int programmer = IndexOf(lists_->Programmers, choices.Programmer);
-        SendMessageW(Item(kProgrammer), CB_SETCURSEL,
-                     static_cast<WPARAM>(programmer >= 0 ? programmer : 0), 0);
-        SendMessageW(Item(kPart), CB_SETCURSEL,
-                     static_cast<WPARAM>(IndexOf(lists_->Parts, choices.Part)), 0);
-    }
-    RefreshPorts();
-    std::wstring port = WideFromUtf8(choices.Port);
-    for (const auto& found : ports_) {
-        if (found.Name == choices.Port) {
-            port = PortText(found);
+    // The port kept stays chosen; with none kept, the one the list offers.
+    const std::string wanted = chosen.empty() && found.Chosen ? *found.Chosen : chosen;
+    std::wstring text = WideFromUtf8(wanted);
+    for (const auto& each : ports_) {
+        if (each.Name == wanted) {
+            text = PortText(each);
         }
     }
-    SetWindowTextW(Item(kPort), port.c_str());
-    SetWindowTextW(Item(kBaud), WideFromUtf8(choices.Baud).c_str());
-    CheckDlgButton(handle_, kBootLoaderWritesEeprom,
-                   choices.BootLoaderWritesEeprom ? BST_CHECKED : BST_UNCHECKED);
-    UpdateButtons();
-}
-
-void TBoardDialog::UpdateButtons() {
-    const bool running = run_.Running();
-    const bool ready = lists_.has_value() && Selected(Item(kPart)) >= 0 && !running;
-    Enable(Item(kWrite), ready);
-    Enable(Item(kRead), ready);
-    Enable(Item(kCancel), running);
-}
-
-void TBoardDialog::Open(TBoardAction action) {
-    action_ = action;
-    const int chosen = action == TBoardAction::Write ? kWrite : kRead;
-    const int other = action == TBoardAction::Write ? kRead : kWrite;
-    SendMessageW(Item(chosen), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    SendMessageW(Item(other), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    if (IsWindowVisible(handle_) == 0) {
-        RefreshPorts();
-        lastFocus_ = Item(kProgrammer);
-        ShowWindow(handle_, SW_SHOW);
-    }
-    SetForegroundWindow(handle_);
-    UpdateButtons();
+    SetWindowTextW(port, text.c_str());
+    UpdateReady();
 }
 
 // The port's name: of a port found, its Name; else the text as typed.
@@ -344,108 +483,321 @@ std::string TBoardDialog::PortName() const {
     return Utf8FromWide(text);
 }
 
-void TBoardDialog::StartRun(TBoardAction action) {
-    if (run_.Running() || !lists_) {
-        return;
-    }
+// The connection as chosen; throws Exception for a baud rate that is no number.
+TBoardConnection TBoardDialog::Connection() const {
     const int programmer = Selected(Item(kProgrammer));
     const int part = Selected(Item(kPart));
-    if (programmer < 0 || part < 0) {
-        return;
-    }
-    const TBoardChoices choices{
-        lists_->Programmers[static_cast<std::size_t>(programmer)].Id, PortName(),
-        lists_->Parts[static_cast<std::size_t>(part)].Id, Utf8FromWide(WindowText(Item(kBaud))),
-        IsDlgButtonChecked(handle_, kBootLoaderWritesEeprom) == BST_CHECKED};
-    std::optional<TConfigImage> image;
-    try {
-        const TBoardConnection connection{choices.Programmer, choices.Port, choices.Part,
-                                          BaudRateFromText(choices.Baud)};
-        CheckConnection(connection);
-        if (action == TBoardAction::Write) {
-            image = formImage_();
-            if (!image) {
-                return; // the form has said why
-            }
-        }
-        SaveBoardChoices(choices);
-        const TBoardTask task = image ? WriteTask(*image) : ReadTask();
-        runWrites_ = image.has_value();
-        runPort_ = choices.Port;
-        backupLine_.clear();
-        SetWindowTextW(Item(kMessages), L"");
-        SendMessageW(Item(kProgress), PBM_SETPOS, 0, 0);
-        runningText_ = runWrites_ ? "Writing the board \u2026" : "Reading the board \u2026";
-        waiting_ = false;
-        ShowResult(runningText_);
-        run_.Start(handle_, connection, task,
-                   {choices.BootLoaderWritesEeprom, TFrontEnd::Window, std::nullopt},
-                   TBoardRunSettings{PathText(avrdude_), std::nullopt});
-    } catch (...) {
-        errors_.HandleException(std::current_exception());
-        return;
-    }
-    UpdateButtons();
-    SetFocus(Item(kCancel));
+    return {programmer >= 0 ? programmers_.at(static_cast<std::size_t>(programmer)).Id : "",
+            PortName(), part >= 0 ? parts_.at(static_cast<std::size_t>(part)).Id : "",
+            BaudRateFromText(Utf8FromWide(WindowText(Item(kBaud))))};
 }
 
-void TBoardDialog::ShowResult(const std::string& text) {
-    HWND result = Item(kResult);
-    SetWindowTextW(result, EditText(text).c_str());
-    // A screen reader announces the new result.
-    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, result, OBJID_CLIENT, CHILDID_SELF);
+void TBoardDialog::UpdateReady() {
+    readyPending_ = false;
+    std::string why;
+    if (!avrdude_) {
+        why = avrdudeProblem_;
+    } else if (Selected(Item(kPart)) < 0) {
+        why = kChooseThePart;
+    } else {
+        try {
+            CheckConnection(Connection());
+        } catch (const Exception& refused) {
+            why = ShownErrorText(refused.Message());
+        }
+    }
+    model_.SetReady(why.empty(), why);
+    Draw();
+}
+
+void TBoardDialog::FormChanged() {
+    const TImagePreview preview = form_.Preview();
+    model_.SetImage(preview.Image, preview.Refusal);
+    Draw();
+}
+
+void TBoardDialog::Open(TBoardAction action) {
+    if (!run_.Running()) {
+        RefreshPorts();
+    }
+    HWND button = Item(action == TBoardAction::Read ? kRead : kWrite);
+    if (IsWindowEnabled(button) != 0) {
+        lastFocus_ = button;
+    } else if (lastFocus_ == nullptr) {
+        lastFocus_ = Item(kProgrammer);
+    }
+    if (IsWindowVisible(handle_) == 0) {
+        KeepOnMonitor(handle_);
+        ShowWindow(handle_, SW_SHOW);
+        changed_();
+    }
+    SetForegroundWindow(handle_);
+    SetFocus(lastFocus_);
+}
+
+void TBoardDialog::Start(TBoardAction action, int button) {
+    if (run_.Running()) {
+        return;
+    }
+    TBoardConnection connection = putBackTo_;
+    if (action != TBoardAction::PutBack) {
+        try {
+            connection = Connection();
+        } catch (const Exception&) {
+            return; // the view says why, and the buttons are off
+        }
+    }
+    if (action == TBoardAction::Write) {
+        // The button's clamps and marks on the form, as the preview showed them.
+        const std::optional<TConfigImage> image = form_.Take();
+        if (!image) {
+            return;
+        }
+        model_.SetImage(image);
+    }
+    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, Now());
+    if (!request) {
+        Draw();
+        return;
+    }
+    if (action != TBoardAction::PutBack) {
+        SaveBoardChoices({connection.Programmer, connection.Port, connection.Part,
+                          Utf8FromWide(WindowText(Item(kBaud)))});
+    }
+    startedBy_ = button;
+    Run(*request, connection);
+}
+
+void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& connection) {
+    lastRun_ = connection;
+    writeRun_ = request.Task.Kind == TBoardTask::TKind::Write;
+    SetWindowTextW(Item(kMessages), L"");
+    try {
+        run_.Start(handle_, connection, request.Task, request.Trust,
+                   TBoardRunSettings{PathText(*avrdude_), std::nullopt});
+    } catch (...) {
+        errors_.HandleException(std::current_exception());
+        model_.Failed(EBoardError("the run could not be started"), LocalNow());
+        Draw();
+        return;
+    }
+    SetTimer(handle_, kTickTimer, kTickMilliseconds, nullptr);
+    Draw();
+    SetFocus(Item(kStop));
+}
+
+void TBoardDialog::Take(TBoardEvent& event) {
+    using TKind = TBoardEvent::TKind;
+    switch (event.Kind) {
+    case TKind::Messages:
+        AppendMessages(event.Text);
+        return;
+    case TKind::Progress:
+        model_.Progress(event.Stage, event.Progress, Now());
+        break;
+    case TKind::Waiting:
+        model_.Waiting(Now());
+        break;
+    case TKind::BackupKept:
+        model_.BackupKept(event.Text);
+        return;
+    case TKind::StopWaitsForTheWrite:
+        model_.StopWaitsForTheWrite();
+        break;
+    case TKind::Done:
+    case TKind::Failed:
+        Finished(event);
+        return;
+    }
+    Draw();
+}
+
+void TBoardDialog::Finished(TBoardEvent& event) {
+    KillTimer(handle_, kTickTimer);
+    run_.Finish();
+    if (event.Outcome) {
+        model_.Succeeded(*event.Outcome, Now(), LocalNow());
+    } else {
+        try {
+            std::rethrow_exception(event.Failure);
+        } catch (const EBoardError& failure) {
+            model_.Failed(failure, LocalNow());
+        } catch (...) {
+            model_.Failed(EBoardError(MessageToShow(std::current_exception()).value_or("")),
+                          LocalNow());
+        }
+    }
+    if (event.Outcome && writeRun_ && model_.View().CanPutBack) {
+        putBackTo_ = lastRun_;
+    }
+    const bool stopFocused = GetFocus() == Item(kStop) || GetFocus() == nullptr;
+    Draw();
+    if (stopFocused && IsWindowEnabled(Item(startedBy_)) != 0) {
+        SetFocus(Item(startedBy_));
+    }
+    if (model_.View().Question) {
+        // Asked once this run's end has been drawn, outside its event.
+        PostMessageW(handle_, kAskMessage, 0, 0);
+    }
+}
+
+void TBoardDialog::AskTheQuestion() {
+    const std::optional<TDialogQuestion> question = model_.View().Question;
+    if (!question) {
+        return;
+    }
+    const std::optional<TRunRequest> request = model_.Answer(Ask(handle_, *question), Now());
+    if (request) {
+        Run(*request, lastRun_);
+    } else {
+        Draw();
+    }
+}
+
+void TBoardDialog::Stop() {
+    if (model_.Stop()) {
+        run_.Cancel();
+    }
+    Draw();
+}
+
+// Close and Escape: during a run, asks whether to stop it or keep it running out of sight.
+void TBoardDialog::Close() {
+    if (const std::optional<TDialogQuestion> question = model_.CloseQuestion(false)) {
+        if (Ask(handle_, *question)) {
+            Stop(); // the dialog stays, to show what the stop left the board with
+            return;
+        }
+    }
+    ShowWindow(handle_, SW_HIDE);
+    SetForegroundWindow(owner_);
+    changed_();
+}
+
+bool TBoardDialog::AskToLeave() {
+    const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
+    if (!question) {
+        return true;
+    }
+    if (!Ask(owner_, *question)) {
+        return false;
+    }
+    model_.Stop();
+    run_.Stop(); // cancels the run and waits for its end
+    return true;
+}
+
+void TBoardDialog::Draw() {
+    const TBoardDialogView& view = model_.View();
+    SetText(Item(kPreview), EditText(view.Preview));
+    for (const int id : {kProgrammer, kPort, kRefresh, kPart, kBaud}) {
+        Enable(Item(id), view.ChoicesEditable);
+    }
+    Enable(Item(kWrite), view.CanWrite);
+    Enable(Item(kRead), view.CanRead);
+    Enable(Item(kPutBack), view.CanPutBack);
+    Enable(Item(kStop), view.CanStop);
+    DrawProgress(view);
+    if (SetText(Item(kHeadline), WideFromUtf8(view.Headline))) {
+        InvalidateRect(Item(kHeadlineMark), nullptr, TRUE);
+        // A screen reader announces the run's end.
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Item(kHeadline), OBJID_CLIENT, CHILDID_SELF);
+    }
+    HWND changes = Item(kChanges);
+    SendMessageW(changes, LB_RESETCONTENT, 0, 0);
+    for (const std::string& change : view.Changes) {
+        SendMessageW(changes, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideFromUtf8(change).c_str()));
+    }
+    ShowWindow(changes, view.Changes.empty() ? SW_HIDE : SW_SHOWNA);
+    if (SetText(Item(kDetails), EditText(view.Details))) {
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Item(kDetails), OBJID_CLIENT, CHILDID_SELF);
+    }
+    if (changed_) {
+        changed_();
+    }
+}
+
+void TBoardDialog::DrawProgress(const TBoardDialogView& view) {
+    HWND bar = Item(kProgress);
+    if (!view.Progress) {
+        // No run: the place of its step says why none can start, if so.
+        SetText(Item(kStep), WideFromUtf8(view.NotReady));
+        ShowWindow(bar, SW_HIDE);
+        return;
+    }
+    const TRunProgress& progress = *view.Progress;
+    SetText(Item(kStep), WideFromUtf8(progress.Step + " (" + progress.Count + ")"));
+    const auto style = static_cast<DWORD>(GetWindowLongW(bar, GWL_STYLE));
+    if (progress.Done) {
+        if ((style & PBS_MARQUEE) != 0) {
+            SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+            SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style & ~DWORD{PBS_MARQUEE}));
+        }
+        SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
+        SendMessageW(bar, PBM_SETPOS,
+                     static_cast<WPARAM>(std::lround(*progress.Done * kProgressSteps)), 0);
+    } else if ((style & PBS_MARQUEE) == 0) {
+        // Moving, with no fraction to show.
+        SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style | PBS_MARQUEE));
+        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
+    }
+    ShowWindow(bar, SW_SHOWNA);
+}
+
+// The headline's mark, of its own shape for each end: a tick, a warning, a stop.
+void TBoardDialog::DrawMark(const DRAWITEMSTRUCT& item) const {
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    RECT bounds = item.rcItem;
+    const int size = bounds.right - bounds.left;
+    switch (model_.View().Result) {
+    case TRunResult::None:
+        break;
+    case TRunResult::Succeeded: {
+        // A tick in thick strokes: down from the left to the lowest point, then up to the right.
+        HPEN pen = CreatePen(PS_SOLID, std::max(2, size / 6), kSucceededColour);
+        HGDIOBJ previous = SelectObject(item.hDC, pen);
+        const std::array<POINT, 3> tick{{{bounds.left + size / 8, bounds.top + size / 2},
+                                         {bounds.left + size * 3 / 8, bounds.top + size * 3 / 4},
+                                         {bounds.left + size * 7 / 8, bounds.top + size / 4}}};
+        Polyline(item.hDC, tick.data(), static_cast<int>(tick.size()));
+        SelectObject(item.hDC, previous);
+        DeleteObject(pen);
+        break;
+    }
+    case TRunResult::NothingDone:
+    case TRunResult::MayHoldPart: {
+        const bool part = model_.View().Result == TRunResult::MayHoldPart;
+        DrawIconEx(item.hDC, bounds.left, bounds.top,
+                   LoadIconW(nullptr, part ? IDI_ERROR : IDI_WARNING), size, size, 0, nullptr,
+                   DI_NORMAL);
+        break;
+    }
+    }
+}
+
+void TBoardDialog::ShowMessages(bool shown) {
+    CheckDlgButton(handle_, kShowMessages, shown ? BST_CHECKED : BST_UNCHECKED);
+    for (const int id : {kCopyMessages, kSaveMessages, kMessages}) {
+        ShowWindow(Item(id), shown ? SW_SHOWNA : SW_HIDE);
+    }
+    Layout();
 }
 
 void TBoardDialog::AppendMessages(std::string_view piece) {
     HWND messages = Item(kMessages);
     const auto end = static_cast<WPARAM>(GetWindowTextLengthW(messages));
     SendMessageW(messages, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageW(messages, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(EditText(piece).c_str()));
+    SendMessageW(messages, EM_REPLACESEL, FALSE,
+                 reinterpret_cast<LPARAM>(EditText(piece, true).c_str()));
 }
 
-void TBoardDialog::Take(const TBoardEvent& event) {
-    using TKind = TBoardEvent::TKind;
-    switch (event.Kind) {
-    case TKind::Messages:
-        AppendMessages(event.Text);
-        break;
-    case TKind::Progress:
-        SendMessageW(Item(kProgress), PBM_SETPOS, static_cast<WPARAM>(event.Progress * 100), 0);
-        // Progress means the board has answered: the note that it is awaited no longer holds.
-        if (waiting_) {
-            waiting_ = false;
-            ShowResult(runningText_);
-        }
-        break;
-    case TKind::Waiting:
-        waiting_ = true;
-        ShowResult("Waiting for the board on " + runPort_ + " (giving up after " +
-                   std::to_string(kAnswerTimeout.count()) + " s) \u2026");
-        break;
-    case TKind::BackupKept:
-        backupLine_ = "What it held before is kept in " + event.Text;
-        break;
-    case TKind::Done:
-    case TKind::Failed: {
-        run_.Finish();
-        std::string text = event.Kind == TKind::Done
-                               ? (runWrites_ ? "The board now holds\n" : "The board holds\n") +
-                                     ConfigImageText(event.Held)
-                               : ShownErrorText(event.Text) + "\n";
-        if (!backupLine_.empty()) {
-            text += "\n" + backupLine_;
-        }
-        if (event.Kind == TKind::Done) {
-            SendMessageW(Item(kProgress), PBM_SETPOS, 100, 0);
-        }
-        ShowResult(text);
-        const bool cancelFocused = GetFocus() == Item(kCancel);
-        UpdateButtons();
-        if (cancelFocused) {
-            SetFocus(Item(runWrites_ ? kWrite : kRead));
-        }
-        break;
-    }
+void TBoardDialog::SaveMessages() {
+    try {
+        SaveTextAs(handle_, "avrdude's messages", L"avrdude-messages.txt",
+                   WindowText(Item(kMessages)));
+    } catch (...) {
+        errors_.HandleException(std::current_exception());
     }
 }
 
@@ -453,13 +805,17 @@ void TBoardDialog::Command(int id, int code) {
     switch (id) {
     case kWrite:
     case kRead:
+    case kPutBack:
         if (code == BN_CLICKED && IsWindowEnabled(Item(id)) != 0) {
-            StartRun(id == kWrite ? TBoardAction::Write : TBoardAction::Read);
+            Start(id == kWrite  ? TBoardAction::Write
+                  : id == kRead ? TBoardAction::Read
+                                : TBoardAction::PutBack,
+                  id);
         }
         break;
-    case kCancel:
+    case kStop:
         if (code == BN_CLICKED) {
-            run_.Cancel();
+            Stop();
         }
         break;
     case kRefresh:
@@ -467,23 +823,44 @@ void TBoardDialog::Command(int id, int code) {
             RefreshPorts();
         }
         break;
+    case kProgrammer:
+    case kPort:
     case kPart:
-        if (code == CBN_SELCHANGE) {
-            UpdateButtons();
+    case kBaud:
+        if (code == CBN_KILLFOCUS) {
+            // The tail a completion selected stays no longer marked once the field is left.
+            SendMessageW(Item(id), CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+        }
+        // A list's edit part follows its selection after the notification: the choices are
+        // checked once it has.
+        if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && !readyPending_) {
+            readyPending_ = true;
+            PostMessageW(handle_, kCheckReadyMessage, 0, 0);
         }
         break;
     case kShowMessages:
         if (code == BN_CLICKED) {
-            Layout();
+            const bool shown = IsDlgButtonChecked(handle_, kShowMessages) == BST_CHECKED;
+            ShowMessages(shown);
+            SaveMessagesShown(shown);
+        }
+        break;
+    case kCopyMessages:
+        if (code == BN_CLICKED) {
+            CopyToClipboard(handle_, WindowText(Item(kMessages)));
+        }
+        break;
+    case kSaveMessages:
+        if (code == BN_CLICKED) {
+            SaveMessages();
         }
         break;
     case kClose:
     case IDCANCEL: // Esc
-        ShowWindow(handle_, SW_HIDE);
-        SetForegroundWindow(owner_);
+        Close();
         break;
     default:
-        break;
+        break; // IDOK (Enter) starts nothing
     }
 }
 
@@ -497,21 +874,49 @@ LRESULT TBoardDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case kBoardEventMessage:
         Take(*TakeBoardEvent(lParam));
         return 0;
+    case kCheckReadyMessage:
+        UpdateReady();
+        return 0;
+    case kAskMessage:
+        AskTheQuestion();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kTickTimer) {
+            model_.Tick(Now());
+            Draw();
+        }
+        return 0;
     case WM_COMMAND:
         Command(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    case DM_GETDEFID:
-        // Return presses the button the menu chose.
-        return MAKELRESULT(action_ == TBoardAction::Write ? kWrite : kRead, DC_HASDEFID);
+    case WM_NEXTDLGCTL:
+        // What a dialog procedure does for IsDialogMessage: a label's access key moves the focus
+        // to the label, then on to the field after it.
+        MoveFocus(handle_, wParam, lParam);
+        return 0;
+    case WM_DRAWITEM:
+        DrawMark(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == Item(kHeadline)) {
+            auto* const dc = reinterpret_cast<HDC>(wParam);
+            const TRunResult result = model_.View().Result;
+            SetTextColor(dc, result == TRunResult::Succeeded     ? kSucceededColour
+                             : result == TRunResult::NothingDone ? kNothingDoneColour
+                                                                 : kMayHoldPartColour);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
     case WM_CLOSE:
-        Command(kClose, BN_CLICKED);
+        Close();
         return 0;
     case WM_ACTIVATE:
         KeepFocusAcrossActivation(handle_, wParam, lastFocus_);
         return 0;
     case WM_DPICHANGED:
         dpi_ = LOWORD(wParam);
-        Layout();
+        SetFonts();
         return 0;
     default:
         break;

@@ -3,7 +3,8 @@
 #include "BoardRun.h"
 #include "ExceptionHandler.h"
 #include "board/AvrdudeListing.h"
-#include "config/ConfigImage.h"
+#include "board/BoardDialogModel.h"
+#include "config/ImagePreview.h"
 #include "platform/SerialPorts.h"
 
 #include <windows.h>
@@ -28,28 +29,46 @@ enum TBoardControl : int {
     kPart,
     kBaudLabel,
     kBaud,
-    kBootLoaderWritesEeprom,
+    kPreview,
     kWrite,
     kRead,
-    kCancel,
+    kPutBack,
+    kStop,
     kClose,
+    kStep,
     kProgress,
-    kResult,
+    kHeadlineMark,
+    kHeadline,
+    kChanges,
+    kDetails,
     kShowMessages,
+    kCopyMessages,
+    kSaveMessages,
     kMessages,
 };
 
-enum class TBoardAction { Write, Read };
-
-// The Board dialog of a window: avrdude's programmer, the port, the part and the baud rate, and a
-// write of the form's configuration into the board or a read of what the board holds, run off the
-// window's thread. One per window, modeless: closing it hides it, and a run goes on meanwhile.
+// The Board dialog of a window, drawing TBoardDialogModel's view: avrdude's programmer, the port,
+// the part and the baud rate; what a write will put in as the form changes; Write, Read and the
+// put-back of what a write replaced, run off the window's thread, with their named steps; the
+// headline, what changed and the details at the end; and avrdude's messages. It passes on the
+// user's actions and what the run tells. Modeless, one per window: closing it during a run asks
+// whether to stop the run or keep it running out of sight.
 class TBoardDialog {
 public:
-    // `formImage` runs the form's own checks and gives the image it makes, or none after showing
-    // why it makes none. Errors of the dialog's own go to `errors`.
-    TBoardDialog(HWND owner, IExceptionHandler& errors,
-                 std::function<std::optional<TConfigImage>()> formImage);
+    // What the dialog asks of the form.
+    struct TFormSource {
+        // The image the form's button would save, touching no control.
+        std::function<TImagePreview()> Preview;
+        // The same image with the button's clamps and red marks on the form, at a write; none
+        // after the form has shown its message.
+        std::function<std::optional<TConfigImage>()> Take;
+    };
+
+    // Finds avrdude and reads its programmers and parts at once; the choices kept from before are
+    // chosen again. `changed` is called whenever the view changes or the dialog is shown or
+    // hidden, for the main window. Errors of the dialog's own go to `errors`.
+    TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource form,
+                 std::function<void()> changed);
     TBoardDialog(const TBoardDialog&) = delete;
     TBoardDialog& operator=(const TBoardDialog&) = delete;
     TBoardDialog(TBoardDialog&&) = delete;
@@ -57,13 +76,18 @@ public:
     ~TBoardDialog();
 
     [[nodiscard]] HWND Handle() const { return handle_; }
+    [[nodiscard]] const TBoardDialogView& View() const { return model_.View(); }
 
-    // Shows the dialog in front, its default button the action's, with the ports found now.
+    // Shows the dialog in front with the ports found now, the focus on the action's button (none
+    // is the default: Enter starts nothing).
     void Open(TBoardAction action);
 
-    [[nodiscard]] bool Running() const { return run_.Running(); }
-    // Ends the run that goes on (avrdude with it) and waits for its end.
-    void StopRun() { run_.Stop(); }
+    // The form's settings changed: the preview follows.
+    void FormChanged();
+
+    // Before the program ends: asks whether to stop a run that goes on; true when the program may
+    // end, the run stopped and waited for.
+    bool AskToLeave();
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -71,36 +95,51 @@ private:
     void CreateControls();
     HWND Add(int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0);
     [[nodiscard]] HWND Item(int id) const { return GetDlgItem(handle_, id); }
+    void SetFonts();
     void Layout();
     void ReadAvrdude();
+    void ChooseAgain();
     void RefreshPorts();
-    void ApplyChoices();
-    void UpdateButtons();
-    void Command(int id, int code);
-    void StartRun(TBoardAction action);
-    void Take(const TBoardEvent& event);
-    void ShowResult(const std::string& text);
-    void AppendMessages(std::string_view piece);
     [[nodiscard]] std::string PortName() const;
+    [[nodiscard]] TBoardConnection Connection() const;
+    void UpdateReady();
+    void Command(int id, int code);
+    void Start(TBoardAction action, int button);
+    void Run(const TRunRequest& request, const TBoardConnection& connection);
+    void Take(TBoardEvent& event);
+    void Finished(TBoardEvent& event);
+    void AskTheQuestion();
+    void Stop();
+    void Close();
+    void Draw();
+    void DrawProgress(const TBoardDialogView& view);
+    void DrawMark(const DRAWITEMSTRUCT& item) const;
+    void ShowMessages(bool shown);
+    void AppendMessages(std::string_view piece);
+    void SaveMessages();
 
     HWND owner_;
     IExceptionHandler& errors_;
-    std::function<std::optional<TConfigImage>()> formImage_;
+    TFormSource form_;
+    std::function<void()> changed_;
+    TBoardDialogModel model_{TFrontEnd::Window};
     HWND handle_ = nullptr;
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
+    HFONT boldFont_ = nullptr;
     HFONT fixedFont_ = nullptr;
     HWND lastFocus_ = nullptr;
-    TBoardAction action_ = TBoardAction::Write;
-    std::filesystem::path avrdude_;
-    std::optional<TAvrdudeLists> lists_;
+    std::optional<std::filesystem::path> avrdude_; // none when it cannot be found or listed
+    std::string avrdudeProblem_;
+    std::vector<TAvrdudeEntry> programmers_;
+    std::vector<TAvrdudeEntry> parts_;
     std::vector<TSerialPort> ports_;
+    bool readyPending_ = false; // a check of the choices is posted, once their edits have settled
     TBoardRun run_;
-    bool runWrites_ = false;
-    std::string runPort_;
-    std::string runningText_;
-    bool waiting_ = false;
-    std::string backupLine_;
+    int startedBy_ = 0;          // the button of the run
+    TBoardConnection lastRun_;   // the connection of the run started last, for the vouched one
+    TBoardConnection putBackTo_; // the connection of the write that can be put back
+    bool writeRun_ = false;
 };
 
 } // namespace vardel::win32

@@ -1,6 +1,5 @@
 #include "BoardRun.h"
 
-#include "platform/ApplicationText.h"
 #include "platform/PathText.h"
 
 namespace vardel::win32 {
@@ -17,6 +16,13 @@ void Post(HWND target, TBoardEvent event) {
 }
 // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
+TBoardEvent EventOf(TBoardEvent::TKind kind, std::string text = {}) {
+    TBoardEvent event;
+    event.Kind = kind;
+    event.Text = std::move(text);
+    return event;
+}
+
 // The run's watch: every event posted to the window, and Cancel's flag read.
 class TPostingWatch final : public TBoardRunWatch {
 public:
@@ -25,32 +31,34 @@ public:
         , cancelled_(cancelled) {}
 
     void Messages(std::string_view piece) override {
-        Post(target_, {TBoardEvent::TKind::Messages, std::string(piece)});
+        Post(target_, EventOf(TBoardEvent::TKind::Messages, std::string(piece)));
     }
     void Progress(TSessionStage stage, double done) override {
-        // What -v says of the programmer comes before the first bar: no progress yet.
-        if (stage != TSessionStage::Connecting && done != lastProgress_) {
+        // Each step once, and each step's bar as it moves: not every line of avrdude's.
+        if (stage != lastStage_ || done != lastProgress_) {
+            lastStage_ = stage;
             lastProgress_ = done;
-            Post(target_, {TBoardEvent::TKind::Progress, {}, done});
+            TBoardEvent progress = EventOf(TBoardEvent::TKind::Progress);
+            progress.Stage = stage;
+            progress.Progress = done;
+            Post(target_, std::move(progress));
         }
     }
-    void Waiting() override { Post(target_, {TBoardEvent::TKind::Waiting, {}}); }
+    void Waiting() override { Post(target_, EventOf(TBoardEvent::TKind::Waiting)); }
     void BackupKept(const std::filesystem::path& file) override {
-        Post(target_, {TBoardEvent::TKind::BackupKept, PathText(file)});
+        Post(target_, EventOf(TBoardEvent::TKind::BackupKept, PathText(file)));
     }
     bool Cancelled() override { return cancelled_; }
-    void StopWaitsForTheWrite() override {}
+    void StopWaitsForTheWrite() override {
+        Post(target_, EventOf(TBoardEvent::TKind::StopWaitsForTheWrite));
+    }
 
 private:
     HWND target_;
     const std::atomic<bool>& cancelled_;
+    std::optional<TSessionStage> lastStage_;
     double lastProgress_ = -1;
 };
-
-std::string FailureText(const std::exception_ptr& error) {
-    const auto message = MessageToShow(error);
-    return message && !message->empty() ? *message : "the board run failed";
-}
 
 } // namespace
 
@@ -70,10 +78,13 @@ void TBoardRun::Start(HWND target, TBoardConnection connection, TBoardTask task,
                            trust = std::move(trust), settings = std::move(settings)] {
         TPostingWatch watch(target_, cancelled_);
         try {
-            const TBoardOutcome outcome = RunBoardTask(connection, task, trust, settings, watch);
-            Post(target_, {TBoardEvent::TKind::Done, {}, 1, outcome.Held});
+            TBoardEvent done = EventOf(TBoardEvent::TKind::Done);
+            done.Outcome = RunBoardTask(connection, task, trust, settings, watch);
+            Post(target_, std::move(done));
         } catch (...) {
-            Post(target_, {TBoardEvent::TKind::Failed, FailureText(std::current_exception())});
+            TBoardEvent failed = EventOf(TBoardEvent::TKind::Failed);
+            failed.Failure = std::current_exception();
+            Post(target_, std::move(failed));
         }
     });
 }

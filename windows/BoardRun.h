@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,11 +15,21 @@ namespace vardel::win32 {
 
 // What a board run tells its window, one event at a time.
 struct TBoardEvent {
-    enum class TKind { Messages, Progress, Waiting, BackupKept, Done, Failed };
-    TKind Kind;
-    std::string Text;    // avrdude's messages, the backup's path, or the failure's message
-    double Progress = 0; // how far the run that draws progress bars is, 0 to 1
-    TConfigImage Held{}; // what the board holds, once done
+    enum class TKind {
+        Messages,
+        Progress,
+        Waiting,
+        BackupKept,
+        StopWaitsForTheWrite,
+        Done,
+        Failed
+    };
+    TKind Kind = TKind::Messages;
+    std::string Text; // avrdude's messages, or the backup's path
+    TSessionStage Stage = TSessionStage::Connecting;
+    double Progress = 0;                  // how far the step's progress bars are, 0 to 1
+    std::optional<TBoardOutcome> Outcome; // once done
+    std::exception_ptr Failure;           // once failed: an EBoardError, or any other error
 };
 
 // The message a board run posts to its window. Its LPARAM is a TBoardEvent made on the heap,
@@ -43,7 +55,8 @@ public:
                TBoardRunSettings settings);
     // From Start until Finish or Stop.
     [[nodiscard]] bool Running() const { return thread_.joinable(); }
-    // Asks the session to stop (a write that has begun is let finish); its last event follows.
+    // Asks the session to stop (a write that has begun is let finish and checked); its last event
+    // follows.
     void Cancel() { cancelled_ = true; }
     // Ends the thread once the window has its last event.
     void Finish();

@@ -61,6 +61,10 @@ bool Complete(HWND edit, HWND comboBox, wchar_t typed) {
     SendMessageW(comboBox, CB_SETCURSEL, static_cast<WPARAM>(*index), 0);
     SendMessageW(edit, EM_SETSEL, wanted.size(),
                  static_cast<LPARAM>(ItemText(comboBox, *index).size()));
+    // A completion chooses the entry: the owner hears of it as of a choice from the list, which
+    // CB_SETCURSEL alone does not tell.
+    SendMessageW(GetParent(comboBox), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(comboBox), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(comboBox));
     return true;
 }
 

@@ -56,6 +56,24 @@ void FitClientArea(HWND window, SIZE client, UINT dpi) {
     }
 }
 
+void KeepOnMonitor(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) == 0) {
+        return;
+    }
+    const RECT area = monitor.rcWork;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int left =
+        std::max(area.left, std::min(frame.left, area.right - (frame.right - frame.left)));
+    const int top =
+        std::max(area.top, std::min(frame.top, area.bottom - (frame.bottom - frame.top)));
+    if (left != frame.left || top != frame.top) {
+        SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 int Scaled(int length, UINT dpi) {
     return MulDiv(length, static_cast<int>(dpi), kDesignDpi);
 }
@@ -82,10 +100,10 @@ void SetClosedHeight(HWND comboBox, int height) {
 
 namespace {
 
-HFONT CreateRegularFont(const wchar_t* face, int height, BYTE pitchAndFamily, UINT dpi) {
+HFONT CreateFontOf(const wchar_t* face, int pixels, BYTE pitchAndFamily, LONG weight = FW_NORMAL) {
     LOGFONTW font{};
-    font.lfHeight = -Scaled(height, dpi); // character height, without leading
-    font.lfWeight = FW_NORMAL;
+    font.lfHeight = -pixels; // character height, without leading
+    font.lfWeight = weight;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
     font.lfPitchAndFamily = pitchAndFamily;
@@ -95,12 +113,13 @@ HFONT CreateRegularFont(const wchar_t* face, int height, BYTE pitchAndFamily, UI
 
 } // namespace
 
-HFONT CreateDesignFont(UINT dpi) {
-    return CreateRegularFont(L"Tahoma", kDesignFontHeight, DEFAULT_PITCH, dpi);
+HFONT CreateDesignFont(UINT dpi, LONG weight) {
+    return CreateFontOf(L"Tahoma", Scaled(kDesignFontHeight, dpi), DEFAULT_PITCH, weight);
 }
 
 HFONT CreateFixedPitchFont(UINT dpi) {
-    return CreateRegularFont(L"Courier New", kFixedPitchFontHeight, FIXED_PITCH | FF_MODERN, dpi);
+    return CreateFontOf(L"Courier New", Scaled(kFixedPitchFontHeight, dpi),
+                        FIXED_PITCH | FF_MODERN);
 }
 
 } // namespace vardel::win32

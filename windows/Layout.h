@@ -26,13 +26,17 @@ RECT FrameFor(SIZE client, DWORD style, DWORD exStyle, bool menu, UINT dpi);
 // height need not follow the density as the frame's does).
 void FitClientArea(HWND window, SIZE client, UINT dpi);
 
+// Moves the window as little as needed to lie whole in its monitor's work area, where it fits.
+void KeepOnMonitor(HWND window);
+
 // Makes the closed combo box exactly `height` high. Its height follows the selection field's, by
 // an offset that differs between systems (and between what the field's height reads and what it
 // is set to), so it is corrected by what is measured.
 void SetClosedHeight(HWND comboBox, int height);
 
-// The window's font at the given density: Tahoma, regular, 11 pixels at 96 pixels per inch.
-HFONT CreateDesignFont(UINT dpi);
+// The window's font at the given density: Tahoma, 11 pixels at 96 pixels per inch, regular or of
+// the weight given.
+HFONT CreateDesignFont(UINT dpi, LONG weight = FW_NORMAL);
 
 // A fixed-pitch font at the given density, for text in columns: Courier New, regular, 12 pixels
 // at 96 pixels per inch.

@@ -41,4 +41,21 @@ inline void KeepFocusAcrossActivation(HWND window, WPARAM wParam, HWND& lastFocu
     }
 }
 
+// WM_NEXTDLGCTL, as a dialog procedure takes it for a window that is no dialog but runs through
+// IsDialogMessage, which sends it for a label's access key: with `lParam` set, `wParam` is the
+// control to focus; else the focus moves to the next tab stop (the previous one for a `wParam`
+// that is not zero). An entry's text is selected, as a dialog selects it.
+inline void MoveFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+    HWND target = LOWORD(lParam) != 0
+                      ? reinterpret_cast<HWND>(wParam)
+                      : GetNextDlgTabItem(window, GetFocus(), wParam != 0 ? TRUE : FALSE);
+    if (target == nullptr) {
+        return;
+    }
+    SetFocus(target);
+    if ((SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageW(target, EM_SETSEL, 0, -1);
+    }
+}
+
 } // namespace vardel::win32

@@ -26,6 +26,10 @@ constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW;
 // Button1.
 constexpr int kFirstControlId = 100;
 constexpr int kVisibleListEntries = 8;
+// Below the form's controls, whose identifiers are counted up from kFirstControlId.
+constexpr int kBoardStatusId = 99;
+constexpr UINT kSettingsChangedMessage = WM_APP + 10;
+constexpr int kStatusMargin = 8;
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass{};
@@ -54,7 +58,9 @@ TChildClass ClassOf(TControlKind kind) {
     case TControlKind::Bevel:
         return {WC_STATICW, child | SS_ETCHEDFRAME, 0};
     case TControlKind::Label:
-        return {WC_STATICW, child | SS_LEFT | SS_NOPREFIX, 0};
+        // One line, as the form's labels are: a label never breaks its caption, so nothing of it
+        // goes to a second line that its height cuts off.
+        return {WC_STATICW, child | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
     case TControlKind::ComboBox:
         return {WC_COMBOBOXW, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0};
     case TControlKind::Edit:
@@ -70,15 +76,19 @@ TChildClass ClassOf(TControlKind kind) {
     return {WC_STATICW, child, 0};
 }
 
+// The size of a label's caption in one line, as the form's own labels measure themselves to size
+// to their text, and a space more: Wine draws some captions at 120 dpi a few pixels wider than it
+// measures them, which cut off their colons ("Stepper Mode:", "Acceleration:").
 SIZE TextExtent(HWND control, HFONT font) {
-    const std::wstring text = WindowText(control);
-    SIZE size{};
+    std::wstring text = WindowText(control) + L" ";
+    RECT bounds{};
     HDC dc = GetDC(control);
     HGDIOBJ previous = SelectObject(dc, font);
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
-    return size;
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 } // namespace
@@ -140,6 +150,10 @@ void TForm1::CreateControls() {
         }
         ++id;
     }
+    boardStatus_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                   handle_, reinterpret_cast<HMENU>(INT_PTR{kBoardStatusId}),
+                                   GetModuleHandleW(nullptr), nullptr);
+    SetAccessibleName(boardStatus_, L"Board run");
     Layout(WindowDpi(handle_));
     FitClientArea(handle_, ClientSize(dpi_), dpi_);
     // The focus starts on the first control in the tab order.
@@ -180,7 +194,44 @@ HWND TForm1::CreateChild(const TControlDesign& design, int id) {
 }
 
 SIZE TForm1::ClientSize(UINT dpi) const {
-    return {Scaled(design_.Width, dpi), Scaled(design_.Height, dpi)};
+    const int status = runOutOfSight_ ? BoardStatusHeight() + Scaled(kStatusMargin, dpi) : 0;
+    return {Scaled(design_.Width, dpi), Scaled(design_.Height, dpi) + status};
+}
+
+// The height of the board run's wrapped lines across the form's width.
+int TForm1::BoardStatusHeight() const {
+    std::wstring text = WindowText(boardStatus_);
+    RECT bounds{0, 0, Scaled(design_.Width - 2 * kStatusMargin, dpi_), 0};
+    HDC dc = GetDC(boardStatus_);
+    HGDIOBJ previous = SelectObject(dc, font_);
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(boardStatus_, dc);
+    return bounds.bottom;
+}
+
+void TForm1::ShowBoardRun() {
+    const TBoardDialogView& view = board_->View();
+    const bool hidden = IsWindowVisible(board_->Handle()) == 0;
+    runOutOfSight_ = hidden && (view.Running || runOutOfSight_);
+    const std::wstring text =
+        runOutOfSight_ ? WideFromUtf8(view.Running ? view.Status : view.Headline) : L"";
+    if (WindowText(boardStatus_) != text) {
+        SetWindowTextW(boardStatus_, text.c_str());
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, boardStatus_, OBJID_CLIENT, CHILDID_SELF);
+    }
+    const int margin = Scaled(kStatusMargin, dpi_);
+    SetWindowPos(boardStatus_, nullptr, margin, Scaled(design_.Height, dpi_),
+                 Scaled(design_.Width, dpi_) - 2 * margin, BoardStatusHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE |
+                     (runOutOfSight_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    const SIZE wanted = ClientSize(dpi_);
+    RECT client{};
+    GetClientRect(handle_, &client);
+    if (client.right != wanted.cx || client.bottom != wanted.cy) {
+        FitClientArea(handle_, wanted, dpi_);
+    }
 }
 
 void TForm1::Layout(UINT dpi) {
@@ -190,7 +241,11 @@ void TForm1::Layout(UINT dpi) {
     for (const auto& child : children_) {
         Place(child);
     }
+    SendMessageW(boardStatus_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     DeleteObject(previous);
+    if (board_) {
+        ShowBoardRun();
+    }
 }
 
 void TForm1::Place(const TChild& child) const {
@@ -246,11 +301,42 @@ std::optional<TConfigImage> TForm1::BoardImage() {
     }
 }
 
+TImagePreview TForm1::PreviewImage() {
+    return vardel::PreviewImage(Controls());
+}
+
+void TForm1::SettingsChanged(int code) {
+    // A list's selection follows its text after the text's notification: the dialog looks once
+    // both have.
+    if ((code == EN_CHANGE || code == CBN_EDITCHANGE || code == CBN_SELCHANGE) && board_ &&
+        !settingsChangePending_) {
+        settingsChangePending_ = true;
+        PostMessageW(handle_, kSettingsChangedMessage, 0, 0);
+    }
+}
+
 void TForm1::OpenBoardDialog(TBoardAction action) {
     try {
         if (!board_) {
-            board_ = std::make_unique<TBoardDialog>(handle_, exceptionHandler_,
-                                                    [this] { return BoardImage(); });
+            // Reading avrdude's lists takes a while the first time, longest under a fresh Wine.
+            HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            try {
+                board_ = std::make_unique<TBoardDialog>(
+                    handle_, exceptionHandler_,
+                    TBoardDialog::TFormSource{[this] { return PreviewImage(); },
+                                              [this] {
+                                                  return BoardImage();
+                                              }},
+                    [this] {
+                        if (board_) {
+                            ShowBoardRun();
+                        }
+                    });
+            } catch (...) {
+                SetCursor(previous);
+                throw;
+            }
+            SetCursor(previous);
         }
         board_->Open(action);
     } catch (...) {
@@ -259,12 +345,8 @@ void TForm1::OpenBoardDialog(TBoardAction action) {
 }
 
 void TForm1::Close() {
-    if (board_ && board_->Running()) {
-        if (MessageBoxW(handle_, L"A board run is going on. Stop it and close?", design_.Caption,
-                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-            return;
-        }
-        board_->StopRun();
+    if (board_ && !board_->AskToLeave()) {
+        return;
     }
     DestroyWindow(handle_);
 }
@@ -288,6 +370,8 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == Button1 && HIWORD(wParam) == BN_CLICKED) {
             Button1Click();
+        } else if (lParam != 0) {
+            SettingsChanged(HIWORD(wParam));
         } else if (lParam == 0 && LOWORD(wParam) == kMenuExit) {
             SendMessageW(handle_, WM_CLOSE, 0, 0);
         } else if (lParam == 0 && LOWORD(wParam) == kMenuWriteToBoard) {
@@ -308,6 +392,12 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(brush);
         }
         break;
+    case kSettingsChangedMessage:
+        settingsChangePending_ = false;
+        if (board_) {
+            board_->FormChanged();
+        }
+        return 0;
     case WM_ACTIVATE:
         KeepFocusAcrossActivation(handle_, wParam, lastFocus_);
         return 0;

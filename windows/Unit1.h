@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "ExceptionHandler.h"
 #include "FormDesign.h"
+#include "config/ImagePreview.h"
 
 #include <windows.h>
 
@@ -17,7 +18,8 @@ namespace vardel::win32 {
 
 // The configurator window, made from the form description: the class lays out and wires the
 // controls, runs the Generate command on a click of Button1 and hands its errors to the
-// application.
+// application. It tells the Board dialog when the form's settings change, and shows below the
+// form a board run that goes on with the dialog closed.
 class TForm1 {
 public:
     TForm1(const TFormDesign& design, IExceptionHandler& exceptionHandler);
@@ -53,6 +55,14 @@ private:
     // The image the Generate command makes of the form, without saving it; none after its error
     // was shown.
     std::optional<TConfigImage> BoardImage();
+    // The same image, or the command's refusal, touching no control.
+    [[nodiscard]] TImagePreview PreviewImage();
+    // A list or an entry changed: the Board dialog hears of it once the change has settled.
+    void SettingsChanged(int code);
+    // The board run below the form while the dialog is closed: its step while it goes on, then
+    // its headline until the dialog is opened again; nothing otherwise.
+    void ShowBoardRun();
+    [[nodiscard]] int BoardStatusHeight() const;
     // Closes the window; during a board run, once the user agrees and avrdude has ended.
     void Close();
 
@@ -69,6 +79,9 @@ private:
     std::unique_ptr<TMemo> Memo1;
     HWND Button1 = nullptr;
     std::unique_ptr<TBoardDialog> board_;
+    HWND boardStatus_ = nullptr;
+    bool runOutOfSight_ = false;
+    bool settingsChangePending_ = false;
 };
 
 } // namespace vardel::win32

@@ -18,16 +18,21 @@ TEST(BoardChoices, AreReadBackAsKept) {
     const TBoardChoices none = LoadBoardChoices();
     EXPECT_EQ(none.Programmer, "");
     EXPECT_EQ(none.Port, "");
-    EXPECT_FALSE(none.BootLoaderWritesEeprom);
+    EXPECT_FALSE(LoadMessagesShown());
 
-    const TBoardChoices kept{"arduino", "\\\\.\\COM12 \u00fcber USB", "m328p", "57600", true};
+    const TBoardChoices kept{"arduino", "\\\\.\\COM12 \u00fcber USB", "m328p", "57600"};
     SaveBoardChoices(kept);
     const TBoardChoices read = LoadBoardChoices();
     EXPECT_EQ(read.Programmer, kept.Programmer);
     EXPECT_EQ(read.Port, kept.Port);
     EXPECT_EQ(read.Part, kept.Part);
     EXPECT_EQ(read.Baud, kept.Baud);
-    EXPECT_TRUE(read.BootLoaderWritesEeprom);
+    // The toggle of avrdude's messages is kept beside them, and leaves them as they are.
+    SaveMessagesShown(true);
+    EXPECT_TRUE(LoadMessagesShown());
+    SaveMessagesShown(false);
+    EXPECT_FALSE(LoadMessagesShown());
+    EXPECT_EQ(LoadBoardChoices().Part, kept.Part);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vardel\\Board");
 }
 

@@ -1,7 +1,9 @@
 // Looks at the running Vardel window from outside, as a screen reader or a test robot would, and
 // prints what it finds as JSON. Commands:
-//   dump [DPI]      the window and every control: class, text, place, styles, items, selection,
-//                   its text's size in the design font at DPI (default: the window's density),
+//   dump [DPI]      the window and every control: class, text, place, styles, items (of a list
+//                   or a list box), selection,
+//                   its text's size and a space's width in the design font at DPI (default: the
+//                   window's density),
 //                   the control before it in z-order, whether it is enabled, of a button
 //                   whether it is checked, of a progress bar its position, the tab order and
 //                   the keyboard focus;
@@ -103,10 +105,12 @@ json DesignFontExtent(HWND control, UINT dpi) {
     const std::wstring text = WideFromUtf8(TextOf(control));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SIZE space{};
+    GetTextExtentPoint32W(dc, L" ", 1, &space);
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
-    return {{"face", Utf8FromWide(face.data())}, {"size", {size.cx, size.cy}}};
+    return {{"face", Utf8FromWide(face.data())}, {"size", {size.cx, size.cy}}, {"space", space.cx}};
 }
 
 json ListOf(HWND combo) {
@@ -116,6 +120,20 @@ json ListOf(HWND combo) {
         const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
         SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        items.push_back(Utf8FromWide(text));
+    }
+    return items;
+}
+
+json ListBoxItems(HWND list) {
+    json items = json::array();
+    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
                      reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<std::size_t>(length));
         items.push_back(Utf8FromWide(text));
@@ -188,6 +206,9 @@ json Dump(HWND window, UINT fontDpi) {
             control["items"] = ListOf(child);
             control["selection"] = SendMessageW(child, CB_GETCURSEL, 0, 0);
             control["visibleItems"] = SendMessageW(child, CB_GETMINVISIBLE, 0, 0);
+        }
+        if (ClassOf(child) == "ListBox") {
+            control["items"] = ListBoxItems(child);
         }
         if (ClassOf(child) == "Button") {
             control["checked"] = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;

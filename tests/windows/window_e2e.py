@@ -26,6 +26,7 @@ WS_MINIMIZEBOX, WS_MAXIMIZEBOX = 0x00020000, 0x00010000
 WS_EX_TOOLWINDOW, WS_EX_APPWINDOW = 0x00000080, 0x00040000
 ES_NUMBER, CBS_DROPDOWN, CBS_TYPEMASK = 0x2000, 0x0002, 0x0003
 BS_TYPEMASK, BS_PUSHBUTTON, SS_TYPEMASK, SS_ETCHEDFRAME = 0x000F, 0x0000, 0x001F, 0x0012
+SS_LEFTNOWORDWRAP = 0x000C
 CLASSES = {"QFrame": "Static", "vardel::TLabel": "Static", "vardel::TComboBox": "ComboBox",
            "vardel::TEdit": "Edit", "QPushButton": "Button", "vardel::TMemo": "Edit"}
 INITIAL_FILE = b":0800000001019001909B9B801F\r\n:00000001FF\r\n"
@@ -209,13 +210,18 @@ def check_layout(form, dump, dpi, window_dpi=None):
         check(control["rect"][:2] == [left, top], f"{name} at {control['rect'][:2]}")
         control_style = control["style"]
         if kind == "vardel::TLabel":
-            # A label grows to its caption in Tahoma at the window's density.
+            # A label grows to its caption in Tahoma at the window's density, and a space more.
             extent = control["designFontExtent"]
             check(extent["face"] == "Tahoma", f"the design font here is {extent['face']}")
-            expected = [max(width, extent["size"][0]), max(height, extent["size"][1])]
+            expected = [max(width, extent["size"][0] + extent["space"]),
+                        max(height, extent["size"][1])]
             check(control["rect"][2:] == expected, f"{name} size {control['rect'][2:]}, "
                                                    f"expected {expected}")
             check(control["text"] == widget["text"], f"{name} caption {control['text']!r}")
+            # One line: a caption broken to a second line, which the label's height cuts off,
+            # lost the colon of some labels under Wine.
+            check(control_style & SS_TYPEMASK == SS_LEFTNOWORDWRAP,
+                  f"{name} may break its caption: style {control_style:#x}")
         else:
             check(control["rect"][2:] == [width, height],
                   f"{name} size {control['rect'][2:]}, expected {[width, height]}")
