@@ -128,6 +128,11 @@ TRunRequest TBoardDialogModel::Begin(TBoardAction action, std::string port,
     }
     run_ = run;
     backup_.clear();
+    // The last run's end no longer describes the board once another run is at it.
+    view_.Headline.clear();
+    view_.Result = TRunResult::None;
+    view_.Details.clear();
+    view_.Changes.clear();
     view_.Question.reset();
     asked_.reset();
     ShowProgress(now);

@@ -183,7 +183,7 @@ void TBoardDialog::MakeControls() {
 
     parts_ = new QComboBox(this);
     parts_->setObjectName("PartList");
-    parts_->setPlaceholderText("(choose the controller's chip)");
+    parts_->setPlaceholderText(kNoPartChosen);
     FitEntries(*parts_);
     addRow("P&art:", parts_, inRow(parts_));
 
@@ -347,7 +347,7 @@ void TBoardDialog::UpdateReady() {
     if (!avrdude_) {
         why = avrdudeProblem_;
     } else if (parts_->currentIndex() < 0) {
-        why = "Choose the controller's chip in Part.";
+        why = kChooseThePart;
     } else {
         try {
             CheckConnection(Connection());

@@ -113,6 +113,9 @@ TEST(BoardDialogModel, AWriteShowsWhatItChangedAndCanBePutBack) {
     EXPECT_EQ(putBack->Task.Backup, kBackup);
     EXPECT_EQ(dialog.View().Status.find("Putting back what the board on /dev/ttyUSB1 held"), 0U)
         << "the board the write was on, whatever the port field says now";
+    EXPECT_TRUE(dialog.View().Headline.empty() && dialog.View().Changes.empty())
+        << "the write's end is not shown while the put-back runs";
+    EXPECT_EQ(dialog.View().Result, TRunResult::None);
     dialog.Succeeded(WriteOutcome(kFourHundred, kTwentyFourHundred), milliseconds(12000),
                      At(0, 3, 45));
     EXPECT_EQ(dialog.View().Headline, "Put back and verified: 8 bytes in 3.0 s, 00:03:45");
