@@ -17,4 +17,10 @@ QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines
     return text;
 }
 
+void KeepPlaceWhenHidden(QWidget& widget) {
+    QSizePolicy policy = widget.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget.setSizePolicy(policy);
+}
+
 } // namespace vardel

@@ -19,4 +19,7 @@ inline QString SpokenName(const QString& label) {
 // bars are written in columns.
 QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines, int columns);
 
+// A control that keeps its place in the layout while hidden: nothing below it moves.
+void KeepPlaceWhenHidden(QWidget& widget);
+
 } // namespace vardel
