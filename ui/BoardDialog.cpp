@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -74,20 +73,6 @@ QLabel* MakeNote(QWidget& parent, const QString& name, int lines) {
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setMinimumHeight(note->fontMetrics().lineSpacing() * lines);
     return note;
-}
-
-// Asks `question` with its own words on the buttons; true for Yes. Escape and Enter answer No.
-bool Ask(QWidget& parent, const TDialogQuestion& question) {
-    QMessageBox box(QMessageBox::Question, parent.windowTitle(), FromUtf8(question.Text),
-                    QMessageBox::NoButton, &parent);
-    QPushButton* yes = box.addButton(FromUtf8(question.Yes), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(FromUtf8(question.No), QMessageBox::NoRole);
-    yes->setObjectName("YesButton");
-    no->setObjectName("NoButton");
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
 }
 
 } // namespace

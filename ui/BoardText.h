@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardDialogModel.h"
+
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QString>
@@ -21,5 +23,8 @@ QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines
 
 // A control that keeps its place in the layout while hidden: nothing below it moves.
 void KeepPlaceWhenHidden(QWidget& widget);
+
+// Asks `question` with its own words on the buttons; true for Yes. Escape and Enter answer No.
+bool Ask(QWidget& parent, const TDialogQuestion& question);
 
 } // namespace vardel
