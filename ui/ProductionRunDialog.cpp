@@ -36,9 +36,10 @@ namespace {
 
 constexpr int kMaxSettleMs = 60000;
 constexpr int kMaxCount = 100000;
-constexpr int kRecentLines = 6;
+constexpr int kRecentLines = 5;
 constexpr int kRecentColumns = 90;
 constexpr int kResultPointSize = 28;
+constexpr int kResultLines = 5;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -126,12 +127,9 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     settle_->setValue(static_cast<int>(TProductionSettings().Settle.count()));
     settle_->setSuffix(" ms");
     settle_->setAccessibleName("Settle time");
+    settle_->setToolTip("How long a board that has come is left before it is written");
     auto* settleLabel = new QLabel("Settl&e time:", this);
     settleLabel->setBuddy(settle_);
-    auto* settleRow = new QHBoxLayout;
-    settleRow->addWidget(settle_);
-    settleRow->addWidget(new QLabel("after a board has come, before it is written", this), 1);
-    rows->addRow(settleLabel, settleRow);
 
     count_ = new QSpinBox(this);
     count_->setObjectName("Count");
@@ -139,16 +137,19 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     count_->setSpecialValueText("No limit");
     count_->setSuffix(" boards");
     count_->setAccessibleName("Count");
+    count_->setToolTip("After how many boards written the run ends");
     auto* countLabel = new QLabel("Co&unt:", this);
     countLabel->setBuddy(count_);
-    auto* countRow = new QHBoxLayout;
-    countRow->addWidget(count_);
-    countRow->addWidget(new QLabel("written, then the run ends", this), 1);
-    rows->addRow(countLabel, countRow);
+    auto* timing = new QHBoxLayout;
+    timing->addWidget(settle_);
+    timing->addSpacing(settle_->fontMetrics().averageCharWidth() * 2);
+    timing->addWidget(countLabel);
+    timing->addWidget(count_);
+    timing->addStretch();
+    rows->addRow(settleLabel, timing);
 
     sound_ = new QCheckBox("Beep at each board's e&nd", this);
     sound_->setObjectName("SoundBox");
-    rows->addRow(QString(), sound_);
 
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
@@ -163,6 +164,7 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     for (auto* button : {start_, stop_, goOn_}) {
         buttons->addWidget(button);
     }
+    buttons->addWidget(sound_);
     buttons->addStretch();
     buttons->addWidget(close);
     // Enter in a field starts nothing; each button is pressed by its own key or Space.
@@ -195,13 +197,14 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     large.setPointSize(kResultPointSize);
     large.setBold(true);
     result_->setFont(large);
-    result_->setMinimumHeight(result_->fontMetrics().lineSpacing() * 2);
+    result_->setMinimumHeight(result_->fontMetrics().lineSpacing() * 3 / 2);
     layout->addWidget(result_);
     resultLine_ = new QLabel(this);
     resultLine_->setObjectName("ResultLine");
     resultLine_->setWordWrap(true);
     resultLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    resultLine_->setMinimumHeight(resultLine_->fontMetrics().lineSpacing() * 3);
+    // Room for a refusal's advice: the dialog keeps its size from board to board.
+    resultLine_->setMinimumHeight(resultLine_->fontMetrics().lineSpacing() * kResultLines);
     resultLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(resultLine_);
 
@@ -435,7 +438,7 @@ void TProductionRunDialog::Acknowledge() {
 void TProductionRunDialog::reject() {
     if (Running()) {
         const TDialogQuestion question{
-            "A production run goes on on " + port_ +
+            "A production run is going on at " + port_ +
                 ". Stop it? A board being written gets a write's stop: nothing is written when "
                 "it is stopped before its write, and a write that has begun is let finish and "
                 "checked first.",
@@ -452,7 +455,7 @@ bool TProductionRunDialog::AskToLeave() {
     if (!Running()) {
         return true;
     }
-    const TDialogQuestion question{"A production run goes on on " + port_ +
+    const TDialogQuestion question{"A production run is going on at " + port_ +
                                        ". Leaving stops it; a board being written gets a write's "
                                        "stop first.",
                                    "Stop the run and leave", "Keep it running"};
@@ -521,10 +524,10 @@ void TProductionRunDialog::DrawResult(const TProductionView& view) {
     // no one takes the last board's word for it and unplugs it.
     if (view.Phase == TRunPhase::Settling || view.Phase == TRunPhase::Writing) {
         result_->setText("WRITING");
-        resultLine_->setText(FromUtf8(view.Status));
+        resultLine_->clear(); // the status above says which board
     } else if (view.Recent.empty()) {
         result_->setText("NO BOARD YET");
-        resultLine_->setText(FromUtf8(view.Status));
+        resultLine_->clear();
     } else {
         const TRunRecord& last = view.Recent.front();
         const TResultLook look = LookOf(last.Result);

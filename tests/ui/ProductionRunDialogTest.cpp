@@ -350,7 +350,7 @@ void ProductionRunDialogTest::leavingDuringARunAsks() {
     RunWindow window;
     QVERIFY(window.Press("StartButton"));
     const QString asked =
-        "A production run goes on on " + QString::fromStdString(window.link.string()) + ". ";
+        "A production run is going on at " + QString::fromStdString(window.link.string()) + ". ";
     // Escape, kept running: the dialog stays, the run goes on.
     QVERIFY(Answering("Keep it running", [&] {
                 QTest::keyClick(window.dialog, Qt::Key_Escape);
