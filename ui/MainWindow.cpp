@@ -64,7 +64,7 @@ void TMainWindow::OpenProductionRun() {
                                                    }},
                                                   SerialPorts, this);
     }
-    productionRun_->Open();
+    productionRun_->ShowInFront();
 }
 
 void TMainWindow::ShowBoardRun() {

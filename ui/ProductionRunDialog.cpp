@@ -266,7 +266,7 @@ void TProductionRunDialog::UpdateReady() {
     Draw();
 }
 
-void TProductionRunDialog::Open() {
+void TProductionRunDialog::ShowInFront() {
     if (!Running()) {
         fields_->RefreshPorts();
     }

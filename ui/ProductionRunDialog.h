@@ -58,7 +58,7 @@ public:
     ~TProductionRunDialog() override;
 
     // Shows the dialog in front with the ports found now, the focus on Start.
-    void Open();
+    void ShowInFront();
 
     // A run has started and not ended.
     [[nodiscard]] bool Running() const;
@@ -116,10 +116,11 @@ private:
     TRunBoardSetup setup_;
     std::string port_; // the port's fixed place, which the run watches
     std::filesystem::path log_;
-    std::unique_ptr<TBoardRun> board_; // the board being written
     // What the board's thread made, read once it has finished.
     TRunRecord record_;
     std::optional<std::string> logFailure_;
+    // The board being written; last, so that its thread is ended before what it writes goes.
+    std::unique_ptr<TBoardRun> board_;
 };
 
 } // namespace vardel
