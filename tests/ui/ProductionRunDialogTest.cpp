@@ -174,6 +174,7 @@ private slots:
     void boardsPluggedInOneAfterAnotherAreWrittenOnceEach();
     void aRefusedBoardShowsFailedAndTheNextWaitsForGoOn();
     void aBoardLeftPluggedInIsNotWrittenTwice();
+    void aTableWithABadRowStartsNoRun();
     void leavingDuringARunAsks();
 
 private: // NOLINT(readability-redundant-access-specifiers): "private slots" is moc's, not C++'s
@@ -344,6 +345,26 @@ void ProductionRunDialogTest::aBoardLeftPluggedInIsNotWrittenTwice() {
     QCOMPARE(window.Unplug(), Written(test::PatternEeprom(), kInitialImage));
     QCOMPARE(BoardRuns(), 1);
     QCOMPARE(window.Log().size(), std::size_t{1});
+}
+
+void ProductionRunDialogTest::aTableWithABadRowStartsNoRun() {
+    RunWindow window;
+    const fs::path table = fs::path(window.dir.path().toStdString()) / "boards.csv";
+    WriteFile(table, "x-angle,y-mode\n10,1/4\n20,eighth\n");
+    window.In<QRadioButton>("FromTableButton")->setChecked(true);
+    window.In<QLineEdit>("TableFile")->setText(QString::fromStdString(table.string()));
+    window.Plug();
+    window.In<QPushButton>("StartButton")->setFocus();
+    const QString said = Answering("OK", [&] { QVERIFY(window.Press("StartButton")); });
+    QVERIFY2(said.startsWith("The table of boards is refused, so no board is written: row 2 "
+                             "(line 3), column y-mode"),
+             qPrintable(said));
+    QVERIFY(!window.dialog->Running());
+    QVERIFY(window.In<QPushButton>("StartButton")->isEnabled());
+    QTest::qWait(500);
+    QCOMPARE(BoardRuns(), 0);
+    fs::remove(window.link);
+    QCOMPARE(window.board->Stop(), test::PatternEeprom());
 }
 
 void ProductionRunDialogTest::leavingDuringARunAsks() {
