@@ -3,6 +3,7 @@
 #include "BoardChoices.h"
 #include "BoardLog.h"
 #include "BoardText.h"
+#include "ConnectionFields.h"
 #include "board/AvrdudeListing.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -38,7 +38,6 @@ constexpr int kDetailsLines = 9;
 constexpr int kDetailsColumns = 96;
 constexpr int kChangesLines = 3;
 constexpr int kNoteLines = 1;
-constexpr int kFieldCharacters = 26;
 constexpr auto kTickInterval = std::chrono::milliseconds(250);
 
 QString FromUtf8(const std::string& text) {
@@ -66,31 +65,6 @@ std::tm LocalNow() {
     return at;
 }
 
-// "arduino — Arduino for bootloader using STK500 v1 protocol", with the id as the entry's data.
-void AddEntries(QComboBox& list, const std::vector<TAvrdudeEntry>& entries) {
-    for (const auto& entry : entries) {
-        list.addItem(FromUtf8(entry.Id + " \u2014 " + entry.Description), FromUtf8(entry.Id));
-    }
-}
-
-// A list as wide as its field, whose drop-down is as wide as its longest entry.
-void FitEntries(QComboBox& list) {
-    list.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list.setMinimumContentsLength(kFieldCharacters);
-}
-
-void WidenDropDown(QComboBox& list) {
-    list.view()->setMinimumWidth(list.view()->sizeHintForColumn(0) +
-                                 list.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
-}
-
-// A control that keeps its place in the layout while hidden: nothing below it moves.
-void KeepPlaceWhenHidden(QWidget& widget) {
-    QSizePolicy policy = widget.sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    widget.setSizePolicy(policy);
-}
-
 // A label `lines` tall at the least, wrapping its text.
 QLabel* MakeNote(QWidget& parent, const QString& name, int lines) {
     auto* note = new QLabel(&parent);
@@ -101,30 +75,13 @@ QLabel* MakeNote(QWidget& parent, const QString& name, int lines) {
     return note;
 }
 
-// Asks `question` with its own words on the buttons; true for Yes. Escape and Enter answer No.
-bool Ask(QWidget& parent, const TDialogQuestion& question) {
-    QMessageBox box(QMessageBox::Question, parent.windowTitle(), FromUtf8(question.Text),
-                    QMessageBox::NoButton, &parent);
-    QPushButton* yes = box.addButton(FromUtf8(question.Yes), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(FromUtf8(question.No), QMessageBox::NoRole);
-    yes->setObjectName("YesButton");
-    no->setObjectName("NoButton");
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 } // namespace
 
 TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
     : QDialog(parent)
-    , form_(std::move(form))
-    , ports_(std::move(ports)) {
+    , form_(std::move(form)) {
     setWindowTitle("Board");
-    MakeControls();
-    ReadAvrdude();
-    ChooseAgain(LoadBoardChoices());
+    MakeControls(std::move(ports));
     tick_.setInterval(kTickInterval);
     connect(&tick_, &QTimer::timeout, this, [this] {
         model_.Tick(Now());
@@ -140,72 +97,19 @@ TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
 
 TBoardDialog::~TBoardDialog() = default;
 
-void TBoardDialog::MakeControls() {
+void TBoardDialog::MakeControls(TPortSource ports) {
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
     layout->addLayout(top);
     auto* choices = new QFormLayout;
     top->addLayout(choices);
-    const auto addRow = [this, choices](const QString& label, QWidget* field, QLayout* row) {
-        auto* caption = new QLabel(label, this);
-        caption->setBuddy(field);
-        field->setAccessibleName(SpokenName(label));
-        choices->addRow(caption, row);
-    };
-    const auto inRow = [](QWidget* field) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(field, 1);
-        return row;
-    };
-
-    programmers_ = new QComboBox(this);
-    programmers_->setObjectName("ProgrammerList");
-    FitEntries(*programmers_);
-    addRow("&Programmer:", programmers_, inRow(programmers_));
-
-    port_ = new QComboBox(this);
-    port_->setObjectName("PortBox");
-    port_->setEditable(true);
-    port_->setInsertPolicy(QComboBox::NoInsert);
-    FitEntries(*port_);
-    auto* portRow = inRow(port_);
-    refresh_ = new QPushButton("Re&fresh", this);
-    refresh_->setObjectName("RefreshButton");
-    portRow->addWidget(refresh_);
-    addRow("P&ort:", port_, portRow);
-    connect(refresh_, &QPushButton::clicked, this, &TBoardDialog::RefreshPorts);
-    noPortNote_ = new QLabel(FromUtf8(NoSerialPortAdvice()), this);
-    noPortNote_->setObjectName("NoPortNote");
-    noPortNote_->setWordWrap(true);
-    KeepPlaceWhenHidden(*noPortNote_);
-    choices->addRow(QString(), noPortNote_);
-
-    parts_ = new QComboBox(this);
-    parts_->setObjectName("PartList");
-    parts_->setPlaceholderText(kNoPartChosen);
-    FitEntries(*parts_);
-    addRow("P&art:", parts_, inRow(parts_));
-
-    baud_ = new QComboBox(this);
-    baud_->setObjectName("BaudBox");
-    baud_->setEditable(true);
-    baud_->setInsertPolicy(QComboBox::NoInsert);
-    baud_->addItems({"", "19200", "57600", "115200"});
-    baud_->lineEdit()->setPlaceholderText(kProgrammersOwnBaud);
-    FitEntries(*baud_);
-    addRow("&Baud rate:", baud_, inRow(baud_));
+    fields_ = new TConnectionFields(*this, *choices, std::move(ports));
+    connect(fields_, &TConnectionFields::Edited, this, &TBoardDialog::UpdateReady);
 
     preview_ = MakeReadOnlyText(*this, "What Write puts in", kPreviewLines, kPreviewColumns);
     preview_->setObjectName("Preview");
     top->addWidget(preview_, 0, Qt::AlignTop);
-
-    for (QComboBox* field : {programmers_, parts_}) {
-        connect(field, &QComboBox::currentIndexChanged, this, &TBoardDialog::UpdateReady);
-    }
-    for (QComboBox* field : {port_, baud_}) {
-        connect(field, &QComboBox::editTextChanged, this, &TBoardDialog::UpdateReady);
-    }
 
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
@@ -281,80 +185,8 @@ void TBoardDialog::MakeControls() {
     layout->addWidget(log_);
 }
 
-void TBoardDialog::ReadAvrdude() {
-    try {
-        const auto found = FindAvrdude(std::nullopt, TFrontEnd::Window);
-        const TAvrdudeLists lists = ReadAvrdudeLists(found);
-        AddEntries(*programmers_, lists.Programmers);
-        AddEntries(*parts_, UsualPartsFirst(lists.Parts));
-        WidenDropDown(*programmers_);
-        WidenDropDown(*parts_);
-        avrdude_ = found;
-    } catch (const Exception& error) {
-        avrdudeProblem_ = ShownErrorText(error.Message());
-    }
-    parts_->setCurrentIndex(-1);
-}
-
-void TBoardDialog::ChooseAgain(const TBoardChoices& choices) {
-    if (const int programmer = programmers_->findData(choices.Programmer); programmer >= 0) {
-        programmers_->setCurrentIndex(programmer);
-    }
-    parts_->setCurrentIndex(parts_->findData(choices.Part));
-    port_->setEditText(choices.Port);
-    baud_->setEditText(choices.Baud);
-}
-
-TBoardChoices TBoardDialog::Choices() const {
-    return {programmers_->currentData().toString(), PortChosen(), parts_->currentData().toString(),
-            baud_->currentText().trimmed()};
-}
-
-TBoardConnection TBoardDialog::Connection() const {
-    const TBoardChoices choices = Choices();
-    return {choices.Programmer.toStdString(), choices.Port.toStdString(),
-            choices.Part.toStdString(), BaudRateFromText(choices.Baud.toStdString())};
-}
-
-void TBoardDialog::RefreshPorts() {
-    const QString chosen = PortChosen();
-    const TPortChoice found = PortChoice(ports_());
-    port_->clear();
-    for (const auto& port : found.Ports) {
-        const QString name = FromUtf8(port.Name);
-        port_->addItem(
-            port.Description.empty() ? name : name + " \u2014 " + FromUtf8(port.Description), name);
-    }
-    WidenDropDown(*port_);
-    noPortNote_->setVisible(port_->count() == 0);
-    // The port kept stays chosen; with none kept, the one the list offers.
-    const QString wanted = chosen.isEmpty() && found.Chosen ? FromUtf8(*found.Chosen) : chosen;
-    if (const int index = port_->findData(wanted); index >= 0) {
-        port_->setCurrentIndex(index);
-    } else {
-        port_->setEditText(wanted);
-    }
-}
-
-QString TBoardDialog::PortChosen() const {
-    // A port picked from the list is its name; any other text is a port typed in.
-    const int picked = port_->findText(port_->currentText(), Qt::MatchExactly);
-    return picked >= 0 ? port_->itemData(picked).toString() : port_->currentText().trimmed();
-}
-
 void TBoardDialog::UpdateReady() {
-    std::string why;
-    if (!avrdude_) {
-        why = avrdudeProblem_;
-    } else if (parts_->currentIndex() < 0) {
-        why = kChooseThePart;
-    } else {
-        try {
-            CheckConnection(Connection());
-        } catch (const Exception& refused) {
-            why = ShownErrorText(refused.Message());
-        }
-    }
+    const std::string why = fields_->NotReady();
     model_.SetReady(why.empty(), why);
     Draw();
 }
@@ -367,7 +199,7 @@ void TBoardDialog::FormChanged() {
 
 void TBoardDialog::Open(TBoardAction action) {
     if (!Running()) {
-        RefreshPorts();
+        fields_->RefreshPorts();
     }
     show();
     raise();
@@ -385,7 +217,7 @@ void TBoardDialog::Start(TBoardAction action) {
     TBoardConnection connection = putBackTo_;
     if (action != TBoardAction::PutBack) {
         try {
-            connection = Connection();
+            connection = fields_->Connection();
         } catch (const Exception&) {
             return; // the view says why, and the buttons are off
         }
@@ -404,7 +236,7 @@ void TBoardDialog::Start(TBoardAction action) {
         return;
     }
     if (action != TBoardAction::PutBack) {
-        SaveBoardChoices(Choices());
+        SaveBoardChoices(fields_->Choices());
     }
     startedBy_ = qobject_cast<QPushButton*>(sender());
     Run(*request, connection);
@@ -414,8 +246,9 @@ void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& conne
     lastRun_ = connection;
     runKind_ = request.Task.Kind;
     log_->Clear();
-    run_ = std::make_unique<TBoardRun>(connection, request.Task, request.Trust,
-                                       TBoardRunSettings{PathText(*avrdude_), std::nullopt});
+    run_ =
+        std::make_unique<TBoardRun>(connection, request.Task, request.Trust,
+                                    TBoardRunSettings{PathText(*fields_->Avrdude()), std::nullopt});
     connect(run_.get(), &TBoardRun::Messages, log_, &TBoardLog::Add);
     connect(run_.get(), &TBoardRun::Progress, this, [this](int stage, double done) {
         model_.Progress(static_cast<TSessionStage>(stage), done, Now());
@@ -512,9 +345,7 @@ bool TBoardDialog::AskToLeave() {
 
 void TBoardDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The note's place is all its wrapped lines, whether it shows or not: the form layout would
-    // cut its last line in a dialog of fixed size.
-    noPortNote_->setMinimumHeight(noPortNote_->heightForWidth(noPortNote_->width()));
+    fields_->FitNote();
     emit Changed();
 }
 
@@ -528,10 +359,7 @@ void TBoardDialog::Draw() {
     if (preview_->toPlainText() != LinesText(view.Preview)) {
         preview_->setPlainText(LinesText(view.Preview));
     }
-    for (QWidget* choice :
-         std::initializer_list<QWidget*>{programmers_, port_, refresh_, parts_, baud_}) {
-        choice->setEnabled(view.ChoicesEditable);
-    }
+    fields_->SetEditable(view.ChoicesEditable);
     write_->setEnabled(view.CanWrite);
     read_->setEnabled(view.CanRead);
     putBack_->setEnabled(view.CanPutBack);

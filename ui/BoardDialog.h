@@ -24,7 +24,7 @@ class QPushButton;
 namespace vardel {
 
 class TBoardLog;
-struct TBoardChoices;
+class TConnectionFields;
 
 // The Board dialog, drawing TBoardDialogModel's view: the connection to the board (programmer,
 // port, part, baud rate), what a write will put in as the form changes, Write, Read and the
@@ -81,13 +81,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void MakeControls();
-    void ReadAvrdude();
-    void ChooseAgain(const TBoardChoices& choices);
-    [[nodiscard]] TBoardChoices Choices() const;
-    [[nodiscard]] TBoardConnection Connection() const;
-    void RefreshPorts();
-    [[nodiscard]] QString PortChosen() const;
+    void MakeControls(TPortSource ports);
     void UpdateReady();
     void Start(TBoardAction action);
     void Run(const TRunRequest& request, const TBoardConnection& connection);
@@ -99,17 +93,9 @@ private:
     void DrawHeadline(const TBoardDialogView& view);
 
     TFormSource form_;
-    TPortSource ports_;
     TBoardDialogModel model_{TFrontEnd::Window};
-    std::optional<std::filesystem::path> avrdude_; // none when it cannot be found or listed
-    std::string avrdudeProblem_;
+    TConnectionFields* fields_ = nullptr;
 
-    QComboBox* programmers_ = nullptr;
-    QComboBox* port_ = nullptr;
-    QPushButton* refresh_ = nullptr;
-    QLabel* noPortNote_ = nullptr;
-    QComboBox* parts_ = nullptr;
-    QComboBox* baud_ = nullptr;
     QPlainTextEdit* preview_ = nullptr;
     QPushButton* write_ = nullptr;
     QPushButton* read_ = nullptr;

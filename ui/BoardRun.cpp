@@ -38,11 +38,18 @@ private:
 
 TBoardRun::TBoardRun(TBoardConnection connection, TBoardTask task, TBoardTrust trust,
                      TBoardRunSettings settings, QObject* parent)
+    : TBoardRun(
+          std::move(connection),
+          [this, task = std::move(task), trust = std::move(trust),
+           settings = std::move(settings)](TBoardRunWatch& watch) {
+              outcome_ = RunBoardTask(connection_, task, trust, settings, watch);
+          },
+          parent) {}
+
+TBoardRun::TBoardRun(TBoardConnection connection, TJob job, QObject* parent)
     : QObject(parent)
     , connection_(std::move(connection))
-    , task_(std::move(task))
-    , trust_(std::move(trust))
-    , settings_(std::move(settings))
+    , job_(std::move(job))
     , thread_([this] { Run(); }) {}
 
 TBoardRun::~TBoardRun() {
@@ -53,11 +60,11 @@ TBoardRun::~TBoardRun() {
 void TBoardRun::Run() {
     TSignalWatch watch(*this, cancelled_);
     try {
-        outcome_ = RunBoardTask(connection_, task_, trust_, settings_, watch);
+        job_(watch);
     } catch (...) {
         failure_ = std::current_exception();
     }
-    // Posted after the outcome is kept: the receiver reads it once the signal arrives.
+    // Posted after what the job made is kept: the receiver reads it once the signal arrives.
     emit Finished();
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -14,14 +15,20 @@ namespace vardel {
 
 // A board session run on a thread of its own, so that the window stays responsive while avrdude
 // runs. What the run tells arrives as signals, queued to the receivers' thread; Finished comes
-// last, and from then on Outcome or Failure says how it ended.
+// last, and from then on Outcome (of a task) or Failure says how it ended.
 class TBoardRun final : public QObject {
     Q_OBJECT
 
 public:
+    // Work at the board on the run's thread, told to `watch`; what it makes it keeps where its
+    // starter reads it after Finished.
+    using TJob = std::function<void(TBoardRunWatch& watch)>;
+
     // Starts the session at once.
     TBoardRun(TBoardConnection connection, TBoardTask task, TBoardTrust trust,
               TBoardRunSettings settings, QObject* parent = nullptr);
+    // Starts `job` at the board on `connection` at once.
+    TBoardRun(TBoardConnection connection, TJob job, QObject* parent = nullptr);
     TBoardRun(const TBoardRun&) = delete;
     TBoardRun& operator=(const TBoardRun&) = delete;
     TBoardRun(TBoardRun&&) = delete;
@@ -52,9 +59,7 @@ private:
     void Run();
 
     TBoardConnection connection_;
-    TBoardTask task_;
-    TBoardTrust trust_;
-    TBoardRunSettings settings_;
+    TJob job_;
     std::atomic<bool> cancelled_{false};
     std::optional<TBoardOutcome> outcome_;
     std::exception_ptr failure_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardDialogModel.h"
+
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QString>
@@ -18,5 +20,11 @@ inline QString SpokenName(const QString& label) {
 // least `columns` wide. Its font is of fixed pitch: what the board holds and avrdude's progress
 // bars are written in columns.
 QPlainTextEdit* MakeReadOnlyText(QWidget& parent, const QString& name, int lines, int columns);
+
+// A control that keeps its place in the layout while hidden: nothing below it moves.
+void KeepPlaceWhenHidden(QWidget& widget);
+
+// Asks `question` with its own words on the buttons; true for Yes. Escape and Enter answer No.
+bool Ask(QWidget& parent, const TDialogQuestion& question);
 
 } // namespace vardel

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 
 namespace vardel {
@@ -30,6 +31,9 @@ void TMainWindow::MakeMenus() {
             [this] { OpenBoardDialog(TBoardAction::Write); });
     connect(board->addAction("&Read board\u2026"), &QAction::triggered, this,
             [this] { OpenBoardDialog(TBoardAction::Read); });
+    board->addSeparator();
+    connect(board->addAction("&Production run\u2026"), &QAction::triggered, this,
+            &TMainWindow::OpenProductionRun);
 }
 
 void TMainWindow::OpenBoardDialog(TBoardAction action) {
@@ -43,6 +47,24 @@ void TMainWindow::OpenBoardDialog(TBoardAction action) {
         connect(boardDialog_, &TBoardDialog::Changed, this, &TMainWindow::ShowBoardRun);
     }
     boardDialog_->Open(action);
+}
+
+void TMainWindow::OpenProductionRun() {
+    if (boardDialog_ != nullptr && boardDialog_->Running()) {
+        QMessageBox::information(this, windowTitle(),
+                                 "The Board dialog's run goes on: the production run can start "
+                                 "once it has ended.");
+        boardDialog_->Open(TBoardAction::Write);
+        return;
+    }
+    if (productionRun_ == nullptr) {
+        productionRun_ = new TProductionRunDialog({[this] { return form_->BoardImage(); },
+                                                   [this] {
+                                                       return form_->SettingTexts();
+                                                   }},
+                                                  SerialPorts, this);
+    }
+    productionRun_->ShowInFront();
 }
 
 void TMainWindow::ShowBoardRun() {
@@ -74,7 +96,8 @@ void TMainWindow::ShowBoardRun() {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
-    if (boardDialog_ != nullptr && !boardDialog_->AskToLeave()) {
+    if ((boardDialog_ != nullptr && !boardDialog_->AskToLeave()) ||
+        (productionRun_ != nullptr && !productionRun_->AskToLeave())) {
         event->ignore();
         return;
     }

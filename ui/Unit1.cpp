@@ -79,4 +79,17 @@ TImagePreview TForm1::PreviewImage() const {
     return vardel::PreviewImage(Controls(lines));
 }
 
+TSettingTexts TForm1::SettingTexts() const {
+    TSettingTexts texts;
+    for (const TSettingName& setting : kAllSettingNames) {
+        const QString control = QString::fromLatin1(setting.Control.data(),
+                                                    static_cast<qsizetype>(setting.Control.size()));
+        const auto* list = findChild<TComboBox*>(control, Qt::FindDirectChildrenOnly);
+        texts[setting.Option] =
+            (list != nullptr ? list->currentText() : Child<TEdit>(*this, setting.Control).text())
+                .toStdString();
+    }
+    return texts;
+}
+
 } // namespace vardel

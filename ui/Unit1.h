@@ -3,6 +3,7 @@
 #include "ExceptionHandler.h"
 #include "config/ConfigImage.h"
 #include "config/ImagePreview.h"
+#include "config/SettingTexts.h"
 #include "ui_Unit1.h"
 
 #include <QTimer>
@@ -34,6 +35,10 @@ public:
     // The image the button would save as the controls are now, or the command's refusal; no
     // control is touched, so it can follow every keystroke.
     [[nodiscard]] TImagePreview PreviewImage() const;
+
+    // The settings as the controls hold them now, each under its option: what a table of boards
+    // leaves as it is where its rows name no other.
+    [[nodiscard]] TSettingTexts SettingTexts() const;
 
 signals:
     // A list or an entry changed; told once the change has settled (a list's own selection
