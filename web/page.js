@@ -366,11 +366,12 @@ function coreFailed(error) {
     document.body.dataset.ready = "failed";
 }
 
-// The form is painted first; the core is decoded and compiled in the frame after.
+// The form is painted first; the core (gzip in base64, as avrdude is) is unpacked and compiled in
+// the frame after.
 requestAnimationFrame(() => setTimeout(() => {
     try {
-        const wasm = Uint8Array.from(atob(vardelCoreWasm), (c) => c.charCodeAt(0));
-        createVardelCore({wasmBinary: wasm}).then(startPage).catch(coreFailed);
+        inflate(vardelCoreWasm).then((wasm) => createVardelCore({wasmBinary: wasm}))
+            .then(startPage).catch(coreFailed);
     } catch (error) {
         coreFailed(error);
     }

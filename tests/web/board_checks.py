@@ -850,7 +850,7 @@ def check_without_serial(browser, page_name, check):
     choose(browser, BoardProgrammer="stk500v2", BoardPart="m2560", BoardBaud="115200")
     command = browser.element("BoardCommand").text
     check(not browser.script("return document.getElementById('BoardNoSerial').hidden") and
-          browser.script("return document.getElementById('BoardWrite').disabled"),
+          browser.script("return document.getElementById('BoardSession').hidden"),
           "the section without Web Serial")
     expected = ("vardel-eep write --driver 'bipolar    [L298]' --homing simultaneous "
                 "--resolution '16 bit' --x-full-step 1.8 --x-mode 'half step' "
