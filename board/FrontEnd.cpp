@@ -11,8 +11,8 @@ std::string HowToVouch(TFrontEnd frontEnd) {
     case TFrontEnd::Page:
         break;
     }
-    // The page asks after the refused session, for the write that follows only.
-    return "answer the question below";
+    // The section's Write asks after the refused session, for the write that follows only.
+    return "say so in the question that Write to board then asks";
 }
 
 std::string IspProgrammers(TFrontEnd frontEnd) {

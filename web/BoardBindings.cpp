@@ -1,19 +1,10 @@
-// What the page's board section calls of the core: the same pieces vardel-eep write and read use
-// (avrdude's resolution of the programmer and the part, and the session that decides at avrdude's
-// terminal, reads the whole EEPROM, has the backup kept before the write and checks what the board
-// then holds), so that a write from the page is the command line's write; and the Board dialog's
-// model that the desktop's dialog draws too, which the section only draws.
+// What the page's board section calls of the core: the Board dialog's model that the desktop's
+// dialog draws too, which the section only draws, over the same sessions vardel-eep write and
+// read run (PageSession.h), so that a write from the page is the command line's write.
 #include "PageControls.h"
-#include "ShownImage.h"
-#include "board/AvrdudeCommand.h"
-#include "board/AvrdudeResolution.h"
-#include "board/BackupName.h"
-#include "board/BoardDialogModel.h"
-#include "board/BoardError.h"
-#include "board/BoardSession.h"
+#include "PageSession.h"
 #include "config/HexReader.h"
 #include "config/ImagePreview.h"
-#include "platform/ApplicationText.h"
 
 #include <ctime>
 #include <emscripten/bind.h>
@@ -24,149 +15,6 @@ namespace vardel::web {
 namespace {
 
 using emscripten::val;
-using std::chrono::milliseconds;
-
-// The port as messages name it: the page does not know the name of the port the user chose.
-constexpr auto kChosenPort = "the chosen port";
-// The port as a backup's name holds it.
-constexpr auto kBackupPort = "port";
-
-TBoardConnection Connection(const val& choice) {
-    TBoardConnection connection{choice["programmer"].as<std::string>(), kChosenPort,
-                                choice["part"].as<std::string>(), std::nullopt};
-    if (const val baud = choice["baud"]; !baud.isNull() && !baud.isUndefined()) {
-        connection.Baud = baud.as<std::int32_t>();
-    }
-    return connection;
-}
-
-val Strings(const std::vector<std::string>& words) {
-    val array = val::array();
-    for (const auto& word : words) {
-        array.call<void>("push", word);
-    }
-    return array;
-}
-
-milliseconds Milliseconds(double value) {
-    return milliseconds(static_cast<std::int64_t>(value));
-}
-
-// {ok: true, arguments}: avrdude's arguments that show what the choice's programmer and part
-// resolve to, touching no port; or {ok: false, message} for a choice it cannot take.
-val ResolveArguments(const val& choice) {
-    try {
-        val outcome = Outcome(true, "message", "");
-        outcome.set("arguments", Strings(AvrdudeResolveArguments(Connection(choice))));
-        return outcome;
-    } catch (const Exception& error) {
-        return Outcome(false, "message", ShownErrorText(error.Message()));
-    }
-}
-
-const char* StepName(TSessionStep::TKind kind) {
-    switch (kind) {
-    case TSessionStep::TKind::Send:
-        return "send";
-    case TSessionStep::TKind::KeepBackup:
-        return "keepBackup";
-    case TSessionStep::TKind::FillImage:
-        return "fillImage";
-    case TSessionStep::TKind::End:
-        break;
-    }
-    return "end";
-}
-
-// avrdude's end as the page saw it: {kind: "exited", code}, {kind: "crashed", text} or
-// {kind: "ended"} (by the page, as the session asked).
-TAvrdudeEnd EndOf(const val& end) {
-    const auto kind = end["kind"].as<std::string>();
-    if (kind == "exited") {
-        return {TAvrdudeEnd::TKind::Exited, end["code"].as<int>(), {}};
-    }
-    if (kind == "crashed") {
-        return {TAvrdudeEnd::TKind::Crashed, 0, end["text"].as<std::string>()};
-    }
-    return {TAvrdudeEnd::TKind::Ended, 0, {}};
-}
-
-// One avrdude session with the board, as TBoardSession has it run: the page starts avrdude with
-// arguments(), feeds in what it writes (add), does each step next() hands out at once, in order,
-// and hands avrdude's end to ended().
-class TPageSession {
-public:
-    TPageSession(TResolvedConnection connection, const TRunRequest& request)
-        : session_(std::move(connection), request.Task, request.Trust, THost::Browser) {}
-
-    [[nodiscard]] val Arguments(const std::string& imageFile) const {
-        return Strings(session_.Arguments(imageFile));
-    }
-    void Add(const std::string& errors, const std::string& output, double elapsed) {
-        session_.Add(errors, output, Milliseconds(elapsed));
-    }
-    // {kind: "send" | "keepBackup" | "fillImage" | "end", text}, or null for none now.
-    [[nodiscard]] val Next(double elapsed) {
-        const auto step = session_.Next(Milliseconds(elapsed));
-        if (!step) {
-            return val::null();
-        }
-        val next = val::object();
-        next.set("kind", std::string(StepName(step->Kind)));
-        next.set("text", step->Text);
-        return next;
-    }
-    void BackupKept(const std::string& name, double took) {
-        session_.BackupKept(name, Milliseconds(took));
-    }
-    void Stop() { session_.Stop(); }
-    [[nodiscard]] bool StopWaitsForTheWrite() const { return session_.StopWaitsForTheWrite(); }
-    [[nodiscard]] bool Answered() const { return session_.Answered(); }
-    [[nodiscard]] const TBoardSession& Session() const { return session_; }
-
-    // The name of a backup of this session's part kept at the local time `time` ({year, month
-    // from 1, day, hours, minutes, seconds}), for the `attempt`th try in that second: the name
-    // vardel-eep gives its backups, with "port" for the port.
-    [[nodiscard]] std::string BackupName(const val& time, int attempt) const {
-        std::tm local{};
-        local.tm_year = time["year"].as<int>() - 1900;
-        local.tm_mon = time["month"].as<int>() - 1;
-        local.tm_mday = time["day"].as<int>();
-        local.tm_hour = time["hours"].as<int>();
-        local.tm_min = time["minutes"].as<int>();
-        local.tm_sec = time["seconds"].as<int>();
-        return BackupFileName(local, session_.Connection().Part.Id, kBackupPort, attempt);
-    }
-
-    // What the session did, from avrdude's end; throws EBoardError for a failure.
-    TBoardOutcome Ended(const val& end) { return session_.Ended(EndOf(end)); }
-
-    // The failure of a session whose port went away before avrdude ended well (the board
-    // unplugged), with `error` the browser's words for it.
-    [[nodiscard]] EBoardFailure LostPort(const std::string& error) const {
-        std::string message = "the chosen port was lost during the session (unplugged?): " + error;
-        TBoardLeft left = TBoardLeft::Untouched;
-        if (session_.Writes() && session_.Stage() == TSessionStage::Writing) {
-            message += "; the board on " + std::string(kChosenPort) +
-                       " may hold part of the write; what it held before is in the backup " +
-                       session_.BackupPath();
-            left = TBoardLeft::MayHoldPart;
-        } else if (session_.Writes()) {
-            message += "; nothing was written to the board on " + std::string(kChosenPort);
-        }
-        return {message, left, session_.BackupPath()};
-    }
-
-private:
-    TBoardSession session_;
-};
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
 
 TBoardAction ActionOf(const std::string& name) {
     if (name == "write") {
@@ -255,6 +103,11 @@ public:
     }
     void BackupKept(const std::string& name) { model_.BackupKept(name); }
     void StopWaitsForTheWrite() { model_.StopWaitsForTheWrite(); }
+    // A run that never reached the board: no port was chosen.
+    void Abandon() {
+        request_.reset();
+        model_.Abandon();
+    }
     // A run that ended before its session could (no port chosen, the storage full): nothing
     // was written, for `why`.
     void Refused(const std::string& why) {
@@ -320,15 +173,6 @@ private:
 } // namespace
 
 EMSCRIPTEN_BINDINGS(vardel_board) {
-    emscripten::class_<TPageSession>("BoardSession")
-        .function("arguments", &TPageSession::Arguments)
-        .function("add", &TPageSession::Add)
-        .function("next", &TPageSession::Next)
-        .function("backupKept", &TPageSession::BackupKept)
-        .function("stop", &TPageSession::Stop)
-        .function("stopWaitsForTheWrite", &TPageSession::StopWaitsForTheWrite)
-        .function("answered", &TPageSession::Answered)
-        .function("backupName", &TPageSession::BackupName);
     emscripten::class_<TPageDialog>("BoardDialog")
         .constructor<>()
         .function("setForm", &TPageDialog::SetForm)
@@ -342,11 +186,9 @@ EMSCRIPTEN_BINDINGS(vardel_board) {
         .function("backupKept", &TPageDialog::BackupKept)
         .function("stopWaitsForTheWrite", &TPageDialog::StopWaitsForTheWrite)
         .function("refused", &TPageDialog::Refused)
+        .function("abandon", &TPageDialog::Abandon)
         .function("ended", &TPageDialog::Ended)
         .function("view", &TPageDialog::View);
-    emscripten::function("resolveArguments", &ResolveArguments);
-    emscripten::constant("backupNameAttempts", kNameAttempts);
-    emscripten::constant("waitNotice", static_cast<double>(milliseconds(kWaitNotice).count()));
 }
 
 } // namespace vardel::web

@@ -362,11 +362,12 @@ function startBoardSection(core, form) {
             element.disabled = !view.choicesEditable;
         }
         for (const [action, button] of Object.entries(buttons)) {
-            button.disabled = starting || !view[
+            button.disabled = starting || runActive() || !view[
                 "can" + action[0].toUpperCase() + action.slice(1)];
         }
         stopButton.disabled = !view.canStop;
-        byId("Board").toggleAttribute("aria-busy", starting || view.running);
+        byId("Board").toggleAttribute("aria-busy", starting || view.running ||
+            Boolean(production?.writing));
         const step = byId("BoardStep");
         if (view.progress) {
             step.textContent = `${view.progress.step} (${view.progress.count})`;
@@ -448,9 +449,10 @@ function startBoardSection(core, form) {
 
     // The session's avrdude on the line over the chosen port: everything it writes is fed to the
     // session as it comes (its messages before the output that follows them), and every step the
-    // session hands out is done at once, in order: a boot loader leaves when idle. Tells the
-    // dialog model where the session is as it goes, and how it ended.
-    const runSession = async (session, port) => {
+    // session hands out is done at once, in order: a boot loader leaves when idle. Tells `watch`
+    // (the dialog's model, or the production run) where the session is as it goes and how it
+    // ended, and redraws after each feed. Resolves with the backup kept, or null.
+    const runSession = async (session, port, watch, redraw) => {
         const line = new TSerialLine(port);
         const started = performance.now();
         const elapsed = () => performance.now() - started;
@@ -515,7 +517,7 @@ function startBoardSection(core, form) {
                 }
                 backup = {name, text: step.text};
                 session.backupKept(kBackupFile(name), performance.now() - keeping);
-                dialog.backupKept(kBackupFile(name));
+                watch.backupKept(kBackupFile(name));
                 break;
             }
             case "fillImage":
@@ -551,13 +553,13 @@ function startBoardSection(core, form) {
             while (!over && (step = session.next(elapsed())) !== null) {
                 perform(step);
             }
-            dialog.follow(session, waited, performance.now());
-            draw();
+            watch.follow(session, waited, performance.now());
+            redraw();
         };
         const stop = () => {
             session.stop();
             if (session.stopWaitsForTheWrite()) {
-                dialog.stopWaitsForTheWrite();
+                watch.stopWaitsForTheWrite();
             }
             feed();
         };
@@ -593,19 +595,34 @@ function startBoardSection(core, form) {
             if (ending.kind === "crashed") {
                 ending.text = "inside the page: " + ending.text;
             }
-            lastBackup = backup;
             if (failure !== null) {
-                dialog.refused(failure);
-                return;
+                watch.refused(failure);
+                return backup;
             }
             const lost = line.lost && !(ending.kind === "exited" && ending.code === 0);
-            dialog.ended(session, ending, lost ? errorText(line.lost).replace(/\.$/, "") : "",
+            watch.ended(session, ending, lost ? errorText(line.lost).replace(/\.$/, "") : "",
                 performance.now());
+            return backup;
         } finally {
             clearInterval(timer);
             current = null;
             await line.finish();
         }
+    };
+
+    // What avrdude resolves the choice's programmer and part to: {resolution}, its output, or
+    // {refusal}.
+    const resolveChoice = async (chosen) => {
+        const resolving = core.resolveArguments(chosen);
+        if (!resolving.ok) {
+            return {refusal: resolving.message};
+        }
+        const resolved = await avrdude.resolve(resolving.arguments);
+        if (resolved.crash) {
+            return {refusal: `avrdude crashed inside the page (${resolved.crash}) while it named ` +
+                "the programmer and the part; nothing was written to the board."};
+        }
+        return {resolution: resolved.output};
     };
 
     // The run the dialog model started: avrdude resolves the programmer and the part first (no
@@ -619,18 +636,12 @@ function startBoardSection(core, form) {
         try {
             let resolution = target.resolution;
             if (resolution === undefined) {
-                const resolving = core.resolveArguments(target.choice);
-                if (!resolving.ok) {
-                    dialog.refused(resolving.message);
+                const resolved = await resolveChoice(target.choice);
+                if (resolved.refusal) {
+                    dialog.refused(resolved.refusal);
                     return;
                 }
-                const resolved = await avrdude.resolve(resolving.arguments);
-                if (resolved.crash) {
-                    dialog.refused(`avrdude crashed inside the page (${resolved.crash}) while ` +
-                        "it named the programmer and the part; nothing was written to the board.");
-                    return;
-                }
-                resolution = resolved.output;
+                resolution = resolved.resolution;
             }
             session = dialog.session(target.choice, resolution);
             if (session === null) {
@@ -641,20 +652,20 @@ function startBoardSection(core, form) {
                 try {
                     port = await navigator.serial.requestPort();
                 } catch {
-                    dialog.refused("no port was chosen in the browser's chooser");
+                    dialog.abandon(); // no port chosen: nothing happens
                     return;
                 }
             }
             last = {choice: target.choice, resolution, port};
             log.textContent = "";
             starting = false;
-            await runSession(session, port);
+            lastBackup = await runSession(session, port, dialog, draw);
         } catch (error) {
             dialog.refused(`avrdude could not run: ${errorText(error)}`);
         } finally {
             session?.delete();
             starting = false;
-            draw();
+            drawAll();
             if (dialog.view().question) {
                 byId("BoardYes").focus();
             }
@@ -676,9 +687,8 @@ function startBoardSection(core, form) {
         }
         if (dialog.start(action, performance.now())) {
             run(action === "putBack" ? last : {choice: choice()});
-        } else {
-            draw();
         }
+        drawAll();
     };
     for (const [action, button] of Object.entries(buttons)) {
         button.addEventListener("click", () => click(action));
@@ -709,14 +719,201 @@ function startBoardSection(core, form) {
         dialog.setForm(form.controls);
         draw();
     });
-    ready();
-    dialog.setForm(form.controls);
-    draw();
+    // The production run: every board gets what Write puts in, one after another on the port of
+    // the first. A board is there when the browser announces a port it has granted (a connect
+    // event; a board that comes back is a new port) or the operator chooses it in a chooser that
+    // offers only ports of the first board's kind; it goes with its port's disconnect event.
+    const runButtons = {start: byId("RunStart"), next: byId("RunNext"), goOn: byId("RunGoOn"),
+        stop: byId("RunStop")};
+    // {run, port, present, arrived, writing, filter, lines, logName, timer}; null before the
+    // first run.
+    let production = null;
+    let logUrl = null;
+    let drawnLines = -1;
+    const runActive = () => production !== null && production.run.view().phase !== "ended";
+    const hex4 = (id) => id.toString(16).padStart(4, "0");
+    const usbOf = (port) => {
+        const info = port.getInfo();
+        return info.usbVendorId === undefined ? null
+            : {vendor: hex4(info.usbVendorId), product: hex4(info.usbProductId)};
+    };
+    const kLastWords = {written: "WRITTEN", refused: "FAILED", failed: "FAILED",
+        stopped: "STOPPED"};
+    const drawRun = () => {
+        const view = production?.run.view();
+        runButtons.start.disabled = starting || dialog.view().running || runActive();
+        runButtons.stop.disabled = !view?.canStop;
+        runButtons.goOn.hidden = !view?.canAcknowledge;
+        runButtons.next.hidden = !(view?.phase === "waitingForBoard" && !production.present);
+        if (!view) {
+            return;
+        }
+        byId("RunStatus").textContent = view.status;
+        const last = byId("RunLast");
+        last.hidden = view.last === null;
+        if (view.last) {
+            last.className = "run-last " + (view.last.result === "written" ? "written" : "failed");
+            last.textContent = `${kLastWords[view.last.result]}: board ${view.last.sequence}` +
+                (view.last.message ? ` — ${view.last.message}` : "");
+        }
+        byId("RunCounts").textContent = `Written: ${view.written}, failed: ${view.failed}`;
+        byId("RunRecent").replaceChildren(...view.recent.map((line) => {
+            const item = document.createElement("li");
+            item.textContent = line;
+            return item;
+        }));
+        if (production.lines.length !== drawnLines) {
+            drawnLines = production.lines.length;
+            if (logUrl) {
+                URL.revokeObjectURL(logUrl);
+            }
+            logUrl = URL.createObjectURL(new Blob([production.lines.map((line) => line + "\n")
+                .join("")], {type: "application/x-ndjson"}));
+            const link = document.createElement("a");
+            link.href = logUrl;
+            link.download = production.logName;
+            link.className = "file-name";
+            link.textContent = link.download;
+            byId("RunLog").replaceChildren("The run's log, one line a board: ", link);
+        }
+    };
+    const drawAll = () => {
+        draw();
+        drawRun();
+    };
+    // A port that came is the next board's once the run waits for one: the run sees the last
+    // board gone first, however soon the next comes.
+    navigator.serial.addEventListener("connect", (event) => {
+        const info = event.target.getInfo();
+        if (runActive() && (production.filter === null ||
+            (info.usbVendorId === production.filter.usbVendorId &&
+             info.usbProductId === production.filter.usbProductId))) {
+            production.arrived = event.target;
+        }
+    });
+    navigator.serial.addEventListener("disconnect", (event) => {
+        if (production?.arrived === event.target) {
+            production.arrived = null;
+        }
+        if (production?.port === event.target) {
+            production.present = false;
+        }
+    });
+    // Does what the run asks, every look at the port; a board's write is one session as the
+    // section's Write has it.
+    const stepRun = async () => {
+        if (!production || production.writing) {
+            return;
+        }
+        const {run} = production;
+        if (!production.present && production.arrived &&
+            run.view().phase === "waitingForBoard") {
+            production.port = production.arrived;
+            production.arrived = null;
+            production.present = true;
+        }
+        const step = run.next(performance.now(), production.present);
+        if (step.kind === "write") {
+            production.writing = true;
+            drawAll();
+            const session = run.session(usbOf(production.port));
+            if (session !== null) {
+                log.textContent = "";
+                try {
+                    await runSession(session, production.port, run, drawAll);
+                } catch (error) {
+                    run.refused(`avrdude could not run: ${errorText(error)}`);
+                } finally {
+                    session.delete();
+                }
+            }
+            production.lines.push(run.logLine());
+            production.writing = false;
+        } else if (step.kind === "end") {
+            clearInterval(production.timer);
+        }
+        drawAll();
+    };
+    runButtons.start.addEventListener("click", async () => {
+        if (runButtons.start.disabled) {
+            return;
+        }
+        const outcome = core.generate(form.controls);
+        form.changed();
+        if (!outcome.ok) {
+            byId("RunStatus").textContent = outcome.message;
+            return;
+        }
+        const chosen = choice();
+        starting = true;
+        drawAll();
+        try {
+            const resolved = await resolveChoice(chosen);
+            if (resolved.refusal) {
+                byId("RunStatus").textContent = resolved.refusal;
+                return;
+            }
+            let port;
+            try {
+                port = await navigator.serial.requestPort();
+            } catch {
+                return; // no port chosen: no run
+            }
+            const made = core.productionRun(chosen, resolved.resolution, outcome.file,
+                core.settleTime);
+            if (!made.ok) {
+                byId("RunStatus").textContent = made.message;
+                return;
+            }
+            production?.run.delete();
+            const info = port.getInfo();
+            const started = new Date();
+            production = {run: made.run, port, present: true, arrived: null, writing: false,
+                lines: [],
+                filter: info.usbVendorId === undefined ? null
+                    : {usbVendorId: info.usbVendorId, usbProductId: info.usbProductId},
+                logName: `vardel-run-${started.toISOString().slice(0, 19).replaceAll(":", "-")}` +
+                    ".jsonl"};
+            drawnLines = -1;
+            production.timer = setInterval(stepRun, core.portPoll);
+        } finally {
+            starting = false;
+            drawAll();
+        }
+    });
+    runButtons.next.addEventListener("click", async () => {
+        const filters = production.filter ? [production.filter] : [];
+        let port;
+        try {
+            port = await navigator.serial.requestPort({filters});
+        } catch {
+            return;
+        }
+        if (runActive() && !production.present) {
+            production.port = port;
+            production.present = true;
+        }
+        drawRun();
+    });
+    runButtons.goOn.addEventListener("click", () => {
+        production.run.acknowledge();
+        drawRun();
+    });
+    runButtons.stop.addEventListener("click", () => {
+        if (production.run.stop()) {
+            current?.stop();
+        }
+        drawAll();
+    });
+
     // Leaving the page during a run ends it where it is: the browser asks first.
     window.addEventListener("beforeunload", (event) => {
-        if (dialog.view().running) {
+        if (dialog.view().running || runActive()) {
             event.preventDefault();
             event.returnValue = "";
         }
     });
+    ready();
+    dialog.setForm(form.controls);
+    drawAll();
 }

@@ -3,6 +3,7 @@ loader in simavr, on a pseudo-terminal): a stand-in for navigator.serial, inject
 page's scripts, carries the bytes, and this test moves them between it and the board's terminal.
 """
 import base64
+import json
 import os
 import re
 import select
@@ -23,7 +24,9 @@ from selenium.webdriver.common.by import By
 # inside at its next message after the next write (crash), and click Stop once the page sends an
 # EEPROM command (stopAt). It counts the EEPROM commands the page sends, STK500's read page (0x74)
 # and program page (0x64) with memory type "E", and notes which backups the page's storage held
-# when the first program page left (backupsAtWrite).
+# when the first program page left (backupsAtWrite). A board unplugged (unplug()) and plugged in
+# again (plugIn(announced)) is a new port of the same kind (USB ids), announced with a connect
+# event where the browser has granted it; the filters of each request are kept.
 STAND_IN = r"""
 (() => {
     const state = {outbox: [], opened: 0, closed: 0, bauds: [], signals: [], requests: 0,
@@ -40,6 +43,9 @@ STAND_IN = r"""
     class StandInPort {
         constructor() {
             this.readable = this.writable = null;
+        }
+        getInfo() {
+            return {usbVendorId: 0x2341, usbProductId: 0x0043};
         }
         async open({baudRate}) {
             if (state.lost) {
@@ -123,7 +129,7 @@ STAND_IN = r"""
             state.feed = null;
         }
     }
-    const port = new StandInPort();
+    let port = new StandInPort();
     // Gives the page what the board said, and takes what the page wrote since: at once when
     // there is something, else within 20 ms; with how often the page opened and closed the port.
     state.exchange = (bytes, done) => {
@@ -153,19 +159,36 @@ STAND_IN = r"""
         state.eepromCommands = {0x74: 0, 0x64: 0};
         state.backupsAtWrite = null;
     };
-    state.plugIn = () => { state.lost = false; };
+    const serial = new EventTarget();
+    const announce = (type) => {
+        const event = new Event(type);
+        Object.defineProperty(event, "target", {value: port});
+        serial.dispatchEvent(event);
+    };
+    state.plugIn = (announced) => {
+        state.lost = false;
+        if (announced !== undefined) {
+            port = new StandInPort();
+            if (announced) {
+                announce("connect");
+            }
+        }
+    };
+    state.unplug = () => announce("disconnect");
+    state.filters = [];
     const chosen = [];
     state.choose = () => chosen.splice(0).forEach((done) => done(port));
     window.__serial = state;
-    Object.defineProperty(navigator, "serial", {configurable: true, value: {
-        requestPort: async () => {
-            state.requests++;
-            if (state.cancel) {
-                throw new DOMException("No port selected by the user.", "NotFoundError");
-            }
-            return state.holdRequest ? new Promise((done) => chosen.push(done)) : port;
-        },
-    }});
+    serial.requestPort = async (options) => {
+        state.requests++;
+        state.filters.push(options?.filters ?? null);
+        if (state.cancel) {
+            throw new DOMException("No port selected by the user.", "NotFoundError");
+        }
+        return state.holdRequest ? new Promise((done) => chosen.push(done)) : port;
+    };
+    serial.getPorts = async () => [port];
+    Object.defineProperty(navigator, "serial", {configurable: true, value: serial});
     // The page's avrdude, made to crash on demand: its next message, once armed and the page has
     // written, throws out of the module as a trap in its code does.
     let create;
@@ -533,6 +556,78 @@ def check_unknown_boot_loader(browser, program, boot_loader, work, check, pictur
     check(eeprom == INITIAL + PATTERN[8:], f"the EEPROM after Yes: {eeprom[:16].hex()}...")
 
 
+def run_view(browser):
+    return browser.script("""
+        const text = (id) => document.getElementById(id).innerText;
+        return {status: text('RunStatus'), last: text('RunLast'), counts: text('RunCounts'),
+                recent: [...document.querySelectorAll('#RunRecent li')].map((i) => i.innerText),
+                next: !document.getElementById('RunNext').hidden,
+                goOn: !document.getElementById('RunGoOn').hidden,
+                opened: window.__serial.opened, filters: window.__serial.filters};""")
+
+
+def check_production_run(browser, program, boot_loader, work, check, picture):
+    """Boards one after another on the port chosen for the first: board 1 from the chooser;
+    board 2 on a port the browser has not granted, chosen from a chooser offering only ports of
+    the first board's kind, its boot loader refused (an unknown answer) and gone on from; board 3
+    announced by the browser and then left plugged in, which is not written again. The log is
+    offered as JSON lines, one a board, and leaving the page during the run asks first."""
+    browser.script("window.__serial.forget()")
+    click(browser, "RunStart")
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        bridge(browser, board)
+        first = board.stop()
+    browser.script("window.__serial.unplug(); window.__serial.plugIn(false)")
+    browser.wait_for(lambda: run_view(browser)["next"], 10)
+    click(browser, "RunNext")
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        bridge(browser, board, minor_version=99)
+        second = board.stop()
+    refused = run_view(browser)
+    picture("board-run-refused")
+    click(browser, "RunGoOn")
+    browser.script("window.__serial.unplug(); window.__serial.plugIn(true)")
+    with SimulatedBoard(program, boot_loader, work, HELD_CONFIGURATION) as board:
+        bridge(browser, board)
+        opened = run_view(browser)["opened"]
+        time.sleep(2.5)  # more than the settle time: a board left plugged in
+        left = run_view(browser)
+        third = board.stop()
+    asks = browser.script("const e = new Event('beforeunload', {cancelable: true});"
+                          "window.dispatchEvent(e); return e.defaultPrevented")
+    picture("board-run")
+    click(browser, "RunStop")
+    ended = run_view(browser)
+
+    check(refused["last"].startswith("FAILED: board 2 — the boot loader on the chosen port "
+                                     "answers with hardware version 2, firmware version 1.99") and
+          refused["goOn"] and refused["counts"] == "Written: 1, failed: 1" and
+          refused["filters"][-1] == [{"usbVendorId": 0x2341, "usbProductId": 0x0043}],
+          f"the run at the refused board: {refused}")
+    check(left["opened"] == opened and left["status"] == "Unplug board 3" and
+          left["last"] == "WRITTEN: board 3" and left["counts"] == "Written: 2, failed: 1",
+          f"a board left plugged in: {left}")
+    check(asks, "leaving the page during a run does not ask")
+    check(ended["status"].startswith("The run has ended: 2 boards written, 1 failed"),
+          f"the run's end: {ended}")
+    check(first == INITIAL + PATTERN[8:] and second == PATTERN and
+          third == INITIAL + PATTERN[8:], "what the boards hold")
+    name = browser.script("const link = document.querySelector('#RunLog a[download]');"
+                          "return link && link.download")
+    browser.driver.find_element(By.CSS_SELECTOR, "#RunLog a[download]").click()
+    path = browser.downloaded(name) if name else None
+    records = []
+    if path:
+        with open(path, encoding="utf-8") as log:
+            records = [json.loads(line) for line in log]
+    check([(r["sequence"], r["result"], r["image"], r["before"]) for r in records] == [
+        (1, "written", "01019001909B9B80", PATTERN[:8].hex().upper()),
+        (2, "refused", "01019001909B9B80", None),
+        (3, "written", "01019001909B9B80", "01320001909B9B86")] and
+        all(r["usb"] == {"vendor": "2341", "product": "0043", "serial": ""} for r in records),
+        f"the run's log {name}: {records}")
+
+
 def check_preview_follows(browser, check, picture):
     """What Write puts in follows the form as it is typed, the bytes the form's own preview
     shows; settings the window refuses leave Write off with the window's message, and no port is
@@ -779,6 +874,7 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     check_writes(browser, program, boot_loader, work, check, picture)
     check_changes_and_put_back(browser, program, boot_loader, work, check, picture)
     check_unknown_boot_loader(browser, program, boot_loader, work, check, picture)
+    check_production_run(browser, program, boot_loader, work, check, picture)
     check_read(browser, program, boot_loader, work, check, picture)
     check_stops(browser, program, boot_loader, work, check, picture)
     check_optiboot(browser, program, work, check, picture)
@@ -794,8 +890,7 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     click(browser, "BoardRead")
     browser.wait_for(lambda: not busy(browser), 10)
     after = section(browser)
-    check(after["headline"].startswith("Nothing read: no port was chosen in the browser's "
-                                       "chooser, ") and after["opened"] == state["opened"],
+    check(after["result"] == state["result"] and after["opened"] == state["opened"],
           f"no port chosen: {after}")
     check(not browser.script("return document.getElementById('BoardRead').disabled"),
           "the buttons after no port was chosen")
