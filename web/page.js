@@ -240,9 +240,6 @@ function startPage(core) {
         controls: pageControls,
         text: (name) => (byId(name + "-text") ?? byId(name)).value,
         changed: showPreview,
-        contentsOf,
-        refusal,
-        heading,
     });
 
     // Only the file given last is shown, however long the reading of an earlier one takes.
