@@ -421,7 +421,8 @@ function startBoardSection(core, form) {
         if (view.details) {
             const details = document.createElement("p");
             details.className = "board-details";
-            details.append(...withFileName(view.details, lastBackup && kBackupFile(lastBackup.name)));
+            details.append(...withFileName(view.details,
+                lastBackup && kBackupFile(lastBackup.name)));
             nodes.push(details);
         }
         if (lastBackup && view.result !== "none" && !view.running) {
@@ -753,8 +754,13 @@ function startBoardSection(core, form) {
         last.hidden = view.last === null;
         if (view.last) {
             last.className = "run-last " + (view.last.result === "written" ? "written" : "failed");
-            last.textContent = `${kLastWords[view.last.result]}: board ${view.last.sequence}` +
-                (view.last.message ? ` — ${view.last.message}` : "");
+            const word = document.createElement("span");
+            word.className = "run-word";
+            word.textContent = `${kLastWords[view.last.result]}: board ${view.last.sequence}`;
+            const message = document.createElement("span");
+            message.className = "run-message";
+            message.textContent = view.last.message;
+            last.replaceChildren(word, message);
         }
         byId("RunCounts").textContent = `Written: ${view.written}, failed: ${view.failed}`;
         byId("RunRecent").replaceChildren(...view.recent.map((line) => {

@@ -599,7 +599,7 @@ def check_production_run(browser, program, boot_loader, work, check, picture):
     click(browser, "RunStop")
     ended = run_view(browser)
 
-    check(refused["last"].startswith("FAILED: board 2 — the boot loader on the chosen port "
+    check(refused["last"].startswith("FAILED: board 2\nthe boot loader on the chosen port "
                                      "answers with hardware version 2, firmware version 1.99") and
           refused["goOn"] and refused["counts"] == "Written: 1, failed: 1" and
           refused["filters"][-1] == [{"usbVendorId": 0x2341, "usbProductId": 0x0043}],
@@ -648,9 +648,9 @@ def check_preview_follows(browser, check, picture):
     state = typed("abc")
     requests = state["requests"]
     click(browser, "BoardWrite")
-    check(state["preview"].rstrip("\n") == "Write puts nothing into the board now: 'abc' ist kein gültiger "
-          "Integerwert." and browser.script("return document.getElementById('BoardWrite')"
-                                            ".disabled") and
+    refused = "Write puts nothing into the board now: 'abc' ist kein gültiger Integerwert."
+    write_off = browser.script("return document.getElementById('BoardWrite').disabled")
+    check(state["preview"].rstrip("\n") == refused and write_off and
           section(browser)["requests"] == requests, f"refused settings: {state}")
     picture("board-refused-settings")
     typed("0")
