@@ -177,6 +177,11 @@ bool TBoardDialogModel::Stop() {
     return true;
 }
 
+void TBoardDialogModel::Abandon() {
+    Ended();
+    Update();
+}
+
 std::optional<TDialogQuestion> TBoardDialogModel::CloseQuestion(bool quitting) const {
     if (!run_) {
         return std::nullopt;

@@ -98,6 +98,9 @@ public:
     std::optional<TRunRequest> Answer(bool yes, std::chrono::milliseconds now);
     // Asks the run to stop; true when the front-end is to cancel its run now.
     bool Stop();
+    // The run started never reached the board (the user chose no port in the page's chooser):
+    // the dialog shows what it showed before it.
+    void Abandon();
     // What to ask when the user closes the dialog (or, with `quitting`, leaves the program) while
     // a run goes on; none: close at once.
     [[nodiscard]] std::optional<TDialogQuestion> CloseQuestion(bool quitting) const;

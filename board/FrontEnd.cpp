@@ -3,8 +3,16 @@
 namespace vardel {
 
 std::string HowToVouch(TFrontEnd frontEnd) {
-    return frontEnd == TFrontEnd::CommandLine ? "say so with --boot-loader-writes-eeprom"
-                                              : "tick \"The boot loader writes EEPROM\"";
+    switch (frontEnd) {
+    case TFrontEnd::CommandLine:
+        return "say so with --boot-loader-writes-eeprom";
+    case TFrontEnd::Window:
+        return "tick \"The boot loader writes EEPROM\"";
+    case TFrontEnd::Page:
+        break;
+    }
+    // The section's Write asks after the refused session, for the write that follows only.
+    return "say so in the question that Write to board then asks";
 }
 
 std::string IspProgrammers(TFrontEnd frontEnd) {

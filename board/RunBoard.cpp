@@ -5,17 +5,10 @@
 #include "platform/PathText.h"
 #include "platform/PortPresence.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace vardel {
 namespace {
-
-TConfigImage FirstBytes(const TEepromBytes& eeprom) {
-    TConfigImage bytes{};
-    std::copy_n(eeprom.begin(), bytes.size(), bytes.begin());
-    return bytes;
-}
 
 // The front-end's watch, with the backup's path kept for the record.
 class TKeepingWatch final : public TBoardRunWatch {
@@ -55,27 +48,11 @@ TRunRecord WriteRunBoard(const TRunBoardSetup& setup, int sequence, const TConfi
     const TBackupTag tag{sequence, record.Usb ? record.Usb->Serial : std::string()};
     TKeepingWatch keeping(watch);
     try {
-        const TBoardOutcome outcome = RunBoardTask(setup.Connection, WriteTask(image), setup.Trust,
-                                                   setup.Settings, keeping, tag);
-        record.Result = TBoardResult::Written;
-        record.BootLoader = AnswerText(outcome.Answer);
-        record.Before = FirstBytes(outcome.Before);
-        record.EepromCrc32 = Crc32(outcome.After);
+        RecordWritten(record, RunBoardTask(setup.Connection, WriteTask(image), setup.Trust,
+                                           setup.Settings, keeping, tag));
         record.Backup = keeping.Backup();
-    } catch (const EBoardFailure& failure) {
-        const TFailureFacts& facts = failure.Facts();
-        record.Result = stopAsked()     ? TBoardResult::Stopped
-                        : facts.Refused ? TBoardResult::Refused
-                                        : TBoardResult::Failed;
-        record.Message = failure.Message();
-        record.Backup = failure.Backup();
-        record.BootLoader = facts.Answer ? AnswerText(*facts.Answer) : "";
-        if (facts.Before.size() >= image.size()) {
-            record.Before = FirstBytes(facts.Before);
-        }
-    } catch (const EBoardError& error) {
-        record.Result = stopAsked() ? TBoardResult::Stopped : TBoardResult::Failed;
-        record.Message = error.Message();
+    } catch (const EBoardError& failure) {
+        RecordFailed(record, failure, stopAsked());
     }
     record.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

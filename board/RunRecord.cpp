@@ -1,7 +1,9 @@
 #include "RunRecord.h"
 
+#include "ProgrammerAnswer.h"
 #include "config/ImageText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +27,38 @@ long SecondsOf(const std::tm& time) {
            time.tm_hour * 3600L + time.tm_min * 60L + time.tm_sec;
 }
 
+TConfigImage FirstBytes(const TEepromBytes& eeprom) {
+    TConfigImage bytes{};
+    std::copy_n(eeprom.begin(), bytes.size(), bytes.begin());
+    return bytes;
+}
+
 } // namespace
+
+void RecordWritten(TRunRecord& record, const TBoardOutcome& outcome) {
+    record.Result = TBoardResult::Written;
+    record.BootLoader = AnswerText(outcome.Answer);
+    record.Before = FirstBytes(outcome.Before);
+    record.EepromCrc32 = Crc32(outcome.After);
+}
+
+void RecordFailed(TRunRecord& record, const EBoardError& failure, bool stopped) {
+    record.Message = failure.Message();
+    const auto* session = dynamic_cast<const EBoardFailure*>(&failure);
+    if (session == nullptr) {
+        record.Result = stopped ? TBoardResult::Stopped : TBoardResult::Failed;
+        return;
+    }
+    const TFailureFacts& facts = session->Facts();
+    record.Result = stopped         ? TBoardResult::Stopped
+                    : facts.Refused ? TBoardResult::Refused
+                                    : TBoardResult::Failed;
+    record.Backup = session->Backup();
+    record.BootLoader = facts.Answer ? AnswerText(*facts.Answer) : "";
+    if (facts.Before.size() >= record.Image.size()) {
+        record.Before = FirstBytes(facts.Before);
+    }
+}
 
 std::string_view ResultName(TBoardResult result) {
     switch (result) {

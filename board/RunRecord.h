@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoardError.h"
+#include "BoardSession.h"
 #include "config/ConfigImage.h"
 #include "platform/PortPresence.h"
 
@@ -41,6 +43,12 @@ struct TRunRecord {
     double Seconds = 0;
     bool operator==(const TRunRecord&) const = default;
 };
+
+// The end of a board's write in its record: written as `outcome` says.
+void RecordWritten(TRunRecord& record, const TBoardOutcome& outcome);
+// Or failed with `failure`: refused where its session refused the boot loader, stopped where the
+// operator stopped the run meanwhile (`stopped`).
+void RecordFailed(TRunRecord& record, const EBoardError& failure, bool stopped);
 
 // The line the tool prints for a board: "board 3: written 010C8001909B9B80 in 2.1 s, backup
 // PATH", "board 4 failed: MESSAGE".

@@ -8,7 +8,6 @@
 #include "platform/ApplicationText.h"
 
 #include <emscripten/bind.h>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,31 +16,6 @@ namespace vardel::web {
 namespace {
 
 using emscripten::val;
-
-// The page's controls, made as the command asks for them by name.
-class TPageControls {
-public:
-    explicit TPageControls(val form)
-        : form_(std::move(form)) {}
-
-    TConfiguratorControls Bind(TStrings& lineBuffer) {
-        return BindControls(
-            [this](std::string_view name) -> IListControl& {
-                return lists_.try_emplace(std::string(name), form_, std::string(name))
-                    .first->second;
-            },
-            [this](std::string_view name) -> IEntryControl& {
-                return entries_.try_emplace(std::string(name), form_, std::string(name))
-                    .first->second;
-            },
-            lineBuffer);
-    }
-
-private:
-    val form_;
-    std::map<std::string, TPageList> lists_;
-    std::map<std::string, TPageEntry> entries_;
-};
 
 // Runs the command on the page's controls: {ok: true, file} with the file's text, or {ok: false,
 // message} with the message as a message box shows it. What the command changed before an error

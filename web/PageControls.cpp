@@ -1,5 +1,7 @@
 #include "PageControls.h"
 
+#include "config/ControlNames.h"
+
 namespace vardel::web {
 
 std::string TPageEntry::Text() const {
@@ -16,6 +18,17 @@ void TPageEntry::SetColor(TColor color) {
 
 std::int32_t TPageList::ItemIndex() const {
     return form_.call<std::int32_t>("itemIndex", name_);
+}
+
+TConfiguratorControls TPageControls::Bind(TStrings& lineBuffer) {
+    return BindControls(
+        [this](std::string_view name) -> IListControl& {
+            return lists_.try_emplace(std::string(name), form_, std::string(name)).first->second;
+        },
+        [this](std::string_view name) -> IEntryControl& {
+            return entries_.try_emplace(std::string(name), form_, std::string(name)).first->second;
+        },
+        lineBuffer);
 }
 
 } // namespace vardel::web

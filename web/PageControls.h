@@ -3,7 +3,9 @@
 #include "config/ConfiguratorControls.h"
 
 #include <emscripten/val.h>
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vardel::web {
@@ -37,6 +39,20 @@ public:
 private:
     emscripten::val form_;
     std::string name_;
+};
+
+// The page's controls, made as the core's commands ask for them by name.
+class TPageControls {
+public:
+    explicit TPageControls(emscripten::val form)
+        : form_(std::move(form)) {}
+
+    TConfiguratorControls Bind(TStrings& lineBuffer);
+
+private:
+    emscripten::val form_;
+    std::map<std::string, TPageList> lists_;
+    std::map<std::string, TPageEntry> entries_;
 };
 
 } // namespace vardel::web

@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui"))
 from UiForm import read_form  # noqa: E402
 
-from AvrdudeInPage import choice_options, module_parts  # noqa: E402
+from AvrdudeInPage import choice_options, module_parts, packed  # noqa: E402
 
 
 def attribute(text):
@@ -96,7 +96,7 @@ def main(form_path, core_path, output, template_path, css_path, script_path, boa
         glue = core.read()
     wasm_path = os.path.splitext(core_path)[0] + ".wasm"
     with open(wasm_path, "rb") as wasm:
-        wasm_text = base64.b64encode(wasm.read()).decode("ascii")
+        wasm_text = packed(wasm.read())
     core_script = f'{glue}\nconst vardelCoreWasm="{wasm_text}";\n'
     with open(script_path, encoding="utf-8") as script:
         page_script = script.read()

@@ -252,12 +252,11 @@ async function inflate(base64) {
 const shellWord = (word) => /^[A-Za-z0-9_./:=+-]+$/.test(word) ? word
     : "'" + word.replaceAll("'", "'\\''") + "'";
 
-// The board's section. `form` has the page's controls (`controls`, as the core's command takes
-// them, and `text(name)`, what a control shows), and what the panel shows with: contentsOf,
-// refusal, heading; `changed()` tells the page that the command changed the form.
+// The board's section: the desktop's Board dialog (the core's model of it, with the page's words)
+// drawn in the page. `form` has the page's controls (`controls`, as the core's command takes them,
+// and `text(name)`, what a control shows); `changed()` tells the page that the command changed the
+// form.
 function startBoardSection(core, form) {
-    const result = byId("BoardResult");
-    const progress = byId("BoardProgress");
     const log = byId("BoardLog").querySelector("pre");
     // The hundreds of parts stay out of the first paint's style and layout until now.
     byId("BoardPart").append(byId("BoardParts").content);
@@ -270,20 +269,21 @@ function startBoardSection(core, form) {
         choice.addEventListener("change", () => localStorage.setItem(kStoredChoice(choice.id),
             choice.value));
     }
-    const trust = byId("BoardTrust");
-    trust.checked = localStorage.getItem(kStoredChoice(trust.id)) === "true";
-    trust.addEventListener("change", () => localStorage.setItem(kStoredChoice(trust.id),
-        String(trust.checked)));
     const choice = () => ({
         programmer: byId("BoardProgrammer").value,
         part: byId("BoardPart").value,
         baud: byId("BoardBaud").value === "" ? null : Number(byId("BoardBaud").value),
     });
+    const onFormChange = (changed) => {
+        byId("TForm1").addEventListener("input", changed);
+        byId("TForm1").addEventListener("vardel-change", changed);
+    };
 
     if (!("serial" in navigator)) {
         byId("BoardNoSerial").hidden = false;
-        byId("BoardWrite").disabled = byId("BoardRead").disabled = true;
-        progress.hidden = byId("BoardLog").hidden = true;
+        byId("BoardSession").hidden = true;
+        // Asked of the user on the command line, for this command only: not remembered.
+        const trust = byId("BoardTrust");
         const showCommand = () => {
             const words = ["vardel-eep", "write"];
             for (const {control, option} of core.settingNames()) {
@@ -299,46 +299,136 @@ function startBoardSection(core, form) {
             }
             byId("BoardCommand").textContent = words.map(shellWord).join(" ");
         };
-        byId("TForm1").addEventListener("input", showCommand);
-        byId("TForm1").addEventListener("vardel-change", showCommand);
+        onFormChange(showCommand);
         [...choices, trust].forEach((element) => element.addEventListener("change",
             showCommand));
         showCommand();
         return;
     }
 
-    const show = (...nodes) => result.replaceChildren(...nodes);
+    const dialog = new core.BoardDialog();
+    const buttons = {write: byId("BoardWrite"), read: byId("BoardRead"),
+        putBack: byId("BoardPutBack")};
     const stopButton = byId("BoardStop");
-    // A run and its port belong to one click: the buttons are off from the click on, through the
-    // browser's port chooser, to the end of the run.
-    let running = false;
-    const setRunning = (on) => {
-        running = on;
-        byId("BoardWrite").disabled = byId("BoardRead").disabled = on;
-        byId("Board").toggleAttribute("aria-busy", on);
-    };
+    const progress = byId("BoardProgress");
+    // From a click to its run's start (avrdude naming the programmer and the part, the browser's
+    // port chooser), the buttons are off as during the run.
+    let starting = false;
+    // The last run's choice, what avrdude resolved it to and its port: the put-back and a run
+    // the question asks about go to the same board, with no chooser.
+    let last = null;
+    // The backup the last write kept, offered as a download.
+    let lastBackup = null;
+    let backupUrl = null;
     // The session going on, which Stop reaches.
     let current = null;
-    stopButton.addEventListener("click", () => current?.stop());
 
-    // What the section says while a session goes on: its heading and the step it is at.
-    const stageText = (session, waited) => {
-        switch (session.stage()) {
-        case "connecting":
-            return waited ? "Waiting for the board on the chosen port (given up after " +
-                `${core.answerTimeout / 1000} s) …`
-                : "Connecting to the board on the chosen port …";
-        case "deciding":
-        case "readingFirst":
-            return "Reading the whole EEPROM …";
-        case "savingBackup":
-            return "Keeping what the EEPROM holds in this browser …";
-        case "writing":
-            return session.writes() ? "Writing addresses 0 to 7, verifying them and reading " +
-                "the whole EEPROM back …" : "Reading the whole EEPROM …";
-        default:
-            return "";
+    // What the EEPROM held before the write, as a download: the file vardel-eep shows and
+    // writes back.
+    const backupLink = ({name, text}) => {
+        if (backupUrl) {
+            URL.revokeObjectURL(backupUrl);
         }
+        backupUrl = URL.createObjectURL(new Blob([text], {type: "application/octet-stream"}));
+        const link = document.createElement("a");
+        link.href = backupUrl;
+        link.download = kBackupFile(name);
+        link.textContent = link.download;
+        link.className = "file-name";
+        const paragraph = document.createElement("p");
+        paragraph.className = "board-backup";
+        paragraph.append("Download what the EEPROM held before this run: ", link);
+        return paragraph;
+    };
+
+    // The text with the file's name in it, kept whole on one line.
+    const withFileName = (text, name) => {
+        const at = name ? text.indexOf(name) : -1;
+        if (at < 0) {
+            return [text];
+        }
+        const file = document.createElement("span");
+        file.className = "file-name";
+        file.textContent = name;
+        return [text.slice(0, at), file, text.slice(at + name.length)];
+    };
+    // The marks tell the ends apart by their shape, the headline's words first.
+    const kMarks = {succeeded: "\u2713", nothingDone: "\u26A0", mayHoldPart: "\u2716"};
+    let drawnResult = null;
+    const draw = () => {
+        const view = dialog.view();
+        byId("BoardPreview").textContent = view.preview;
+        for (const element of choices) {
+            element.disabled = !view.choicesEditable;
+        }
+        for (const [action, button] of Object.entries(buttons)) {
+            button.disabled = starting || runActive() || !view[
+                "can" + action[0].toUpperCase() + action.slice(1)];
+        }
+        stopButton.disabled = !view.canStop;
+        byId("Board").toggleAttribute("aria-busy", starting || view.running ||
+            Boolean(production?.writing));
+        const step = byId("BoardStep");
+        if (view.progress) {
+            step.textContent = `${view.progress.step} (${view.progress.count})`;
+            if (view.progress.done === null) {
+                progress.removeAttribute("value");
+            } else {
+                progress.value = view.progress.done;
+            }
+        } else {
+            step.textContent = view.notReady;
+        }
+        progress.hidden = !view.progress;
+        const question = byId("BoardQuestion");
+        question.hidden = !view.question;
+        if (view.question) {
+            question.querySelector("p").textContent = view.question.text;
+            byId("BoardYes").textContent = view.question.yes;
+            byId("BoardNo").textContent = view.question.no;
+        }
+        // The result is drawn anew only when it changed: the download link stays as it is.
+        const result = [view.headline, view.result, view.details, ...view.changes,
+            lastBackup?.name].join("\n");
+        if (result === drawnResult) {
+            return;
+        }
+        drawnResult = result;
+        const nodes = [];
+        if (view.headline) {
+            const headline = document.createElement("p");
+            headline.className = "board-headline " + view.result;
+            const mark = document.createElement("span");
+            mark.className = "mark";
+            mark.setAttribute("aria-hidden", "true");
+            mark.textContent = kMarks[view.result] ?? "";
+            const words = document.createElement("span");
+            words.textContent = view.headline;
+            headline.append(mark, words);
+            nodes.push(headline);
+        }
+        if (view.changes.length > 0) {
+            const changes = document.createElement("ul");
+            changes.className = "board-changes";
+            changes.setAttribute("aria-label", "What it changed");
+            changes.append(...view.changes.map((text) => {
+                const item = document.createElement("li");
+                item.textContent = text;
+                return item;
+            }));
+            nodes.push(changes);
+        }
+        if (view.details) {
+            const details = document.createElement("p");
+            details.className = "board-details";
+            details.append(...withFileName(view.details,
+                lastBackup && kBackupFile(lastBackup.name)));
+            nodes.push(details);
+        }
+        if (lastBackup && view.result !== "none" && !view.running) {
+            nodes.push(backupLink(lastBackup));
+        }
+        byId("BoardResult").replaceChildren(...nodes);
     };
 
     // What the EEPROM held before the write, kept in the browser's storage under a name of its
@@ -358,30 +448,12 @@ function startBoardSection(core, form) {
         throw new Error(`every name for a backup at ${now.toLocaleTimeString()} is taken`);
     };
 
-    // What the EEPROM held before the write, as a download: the file vardel-eep shows and
-    // writes back.
-    let backupUrl = null;
-    const backupLink = ({name, text}) => {
-        if (backupUrl) {
-            URL.revokeObjectURL(backupUrl);
-        }
-        backupUrl = URL.createObjectURL(new Blob([text], {type: "application/octet-stream"}));
-        const link = document.createElement("a");
-        link.href = backupUrl;
-        link.download = kBackupFile(name);
-        link.textContent = link.download;
-        const paragraph = document.createElement("p");
-        paragraph.className = "board-backup";
-        paragraph.append("What the EEPROM held before the write, also kept in this browser: ",
-            link);
-        return paragraph;
-    };
-
     // The session's avrdude on the line over the chosen port: everything it writes is fed to the
     // session as it comes (its messages before the output that follows them), and every step the
-    // session hands out is done at once, in order: a boot loader leaves when idle. Resolves with
-    // what the section shows.
-    const runSession = async (session, port, heading) => {
+    // session hands out is done at once, in order: a boot loader leaves when idle. Tells `watch`
+    // (the dialog's model, or the production run) where the session is as it goes and how it
+    // ended, and redraws after each feed. Resolves with the backup kept, or null.
+    const runSession = async (session, port, watch, redraw) => {
         const line = new TSerialLine(port);
         const started = performance.now();
         const elapsed = () => performance.now() - started;
@@ -415,11 +487,6 @@ function startBoardSection(core, form) {
         let backup = null;
         let failure = null;
         let waited = false;
-        let stopCameLate = false;
-        const stage = document.createElement("p");
-        stage.className = "board-stage";
-        show(form.heading(heading), stage);
-        progress.removeAttribute("value");
 
         const endNow = () => {
             if (!over) {
@@ -451,6 +518,7 @@ function startBoardSection(core, form) {
                 }
                 backup = {name, text: step.text};
                 session.backupKept(kBackupFile(name), performance.now() - keeping);
+                watch.backupKept(kBackupFile(name));
                 break;
             }
             case "fillImage":
@@ -486,20 +554,13 @@ function startBoardSection(core, form) {
             while (!over && (step = session.next(elapsed())) !== null) {
                 perform(step);
             }
-            if (session.answered()) {
-                progress.value = session.progress();
-            }
-            if (!stopCameLate) {
-                stage.textContent = stageText(session, waited);
-            }
+            watch.follow(session, waited, performance.now());
+            redraw();
         };
         const stop = () => {
-            stopButton.disabled = true;
             session.stop();
             if (session.stopWaitsForTheWrite()) {
-                stopCameLate = true;
-                stage.textContent = "Stopping: the write has begun, and is let finish (within " +
-                    `${core.sessionTimeout / 1000} s at most) and checked …`;
+                watch.stopWaitsForTheWrite();
             }
             feed();
         };
@@ -525,7 +586,6 @@ function startBoardSection(core, form) {
                 },
             });
             current = {stop};
-            stopButton.disabled = false;
             timer = setInterval(feed, 100);
             const ending = await Promise.race([avrdudeEnded, endedByPage]);
             if (!over) {
@@ -536,83 +596,330 @@ function startBoardSection(core, form) {
             if (ending.kind === "crashed") {
                 ending.text = "inside the page: " + ending.text;
             }
-            const lost = line.lost && !(ending.kind === "exited" && ending.code === 0);
-            const message = failure ?? (lost ? session.lostPort(errorText(line.lost)
-                .replace(/\.$/, "")) : null);
-            const outcome = session.ended(ending);
-            progress.value = outcome.ok ? 1 : session.progress();
-            const kept = backup ? [backupLink(backup)] : [];
-            if (message !== null || !outcome.ok) {
-                return [form.refusal(message ?? outcome.message), ...kept];
+            if (failure !== null) {
+                watch.refused(failure);
+                return backup;
             }
-            const late = stopCameLate ? [form.refusal("The stop came once the write had begun: " +
-                "the write was let finish, and checked.")] : [];
-            return [form.heading(session.writes() ? "The board now holds" : "The board holds"),
-                form.contentsOf(outcome), ...outcome.notes.map(form.refusal), ...late, ...kept];
+            const lost = line.lost && !(ending.kind === "exited" && ending.code === 0);
+            watch.ended(session, ending, lost ? errorText(line.lost).replace(/\.$/, "") : "",
+                performance.now());
+            return backup;
         } finally {
             clearInterval(timer);
             current = null;
-            stopButton.disabled = true;
             await line.finish();
         }
     };
 
-    // One click: avrdude resolves the programmer and the part first (no port is asked for a
-    // choice it cannot take), then the session runs on the port the user chooses.
-    const run = async (file) => {
-        const chosen = choice();
+    // What avrdude resolves the choice's programmer and part to: {resolution}, its output, or
+    // {refusal}.
+    const resolveChoice = async (chosen) => {
         const resolving = core.resolveArguments(chosen);
         if (!resolving.ok) {
-            show(form.refusal(resolving.message));
-            return;
+            return {refusal: resolving.message};
         }
-        setRunning(true);
+        const resolved = await avrdude.resolve(resolving.arguments);
+        if (resolved.crash) {
+            return {refusal: `avrdude crashed inside the page (${resolved.crash}) while it named ` +
+                "the programmer and the part; nothing was written to the board."};
+        }
+        return {resolution: resolved.output};
+    };
+
+    // The run the dialog model started: avrdude resolves the programmer and the part first (no
+    // port is asked for a choice it cannot take), then the session runs on the port the user
+    // chooses, or on the last run's.
+    const run = async (target) => {
+        starting = true;
+        lastBackup = null;
+        draw();
         let session = null;
         try {
-            const resolved = await avrdude.resolve(resolving.arguments);
-            if (resolved.crash) {
-                show(form.refusal(`avrdude crashed inside the page (${resolved.crash}) while it ` +
-                    "named the programmer and the part; nothing was written to the board."));
+            let resolution = target.resolution;
+            if (resolution === undefined) {
+                const resolved = await resolveChoice(target.choice);
+                if (resolved.refusal) {
+                    dialog.refused(resolved.refusal);
+                    return;
+                }
+                resolution = resolved.resolution;
+            }
+            session = dialog.session(target.choice, resolution);
+            if (session === null) {
                 return;
             }
-            const made = core.boardSession(chosen, resolved.output, file, trust.checked);
-            if (!made.ok) {
-                show(form.refusal(made.message));
+            let port = target.port;
+            if (!port) {
+                try {
+                    port = await navigator.serial.requestPort();
+                } catch {
+                    dialog.abandon(); // no port chosen: nothing happens
+                    return;
+                }
+            }
+            last = {choice: target.choice, resolution, port};
+            log.textContent = "";
+            starting = false;
+            lastBackup = await runSession(session, port, dialog, draw);
+        } catch (error) {
+            dialog.refused(`avrdude could not run: ${errorText(error)}`);
+        } finally {
+            session?.delete();
+            starting = false;
+            drawAll();
+            if (dialog.view().question) {
+                byId("BoardYes").focus();
+            }
+        }
+    };
+    const click = (action) => {
+        if (starting) {
+            return;
+        }
+        if (action === "write") {
+            // The button's own command: its clamps and marks on the form, as the preview showed.
+            const outcome = core.generate(form.controls);
+            form.changed();
+            if (outcome.ok) {
+                dialog.setFile(outcome.file);
+            } else {
+                dialog.setForm(form.controls);
+            }
+        }
+        if (dialog.start(action, performance.now())) {
+            run(action === "putBack" ? last : {choice: choice()});
+        }
+        drawAll();
+    };
+    for (const [action, button] of Object.entries(buttons)) {
+        button.addEventListener("click", () => click(action));
+    }
+    stopButton.addEventListener("click", () => {
+        if (dialog.stop()) {
+            current?.stop();
+        }
+        draw();
+    });
+    const answer = (yes) => {
+        if (dialog.answer(yes, performance.now())) {
+            run(last);
+        } else {
+            draw();
+        }
+    };
+    byId("BoardYes").addEventListener("click", () => answer(true));
+    byId("BoardNo").addEventListener("click", () => answer(false));
+
+    const ready = () => dialog.setReady(byId("BoardPart").value !== "",
+        "Choose the controller's chip in Part.");
+    byId("BoardPart").addEventListener("change", () => {
+        ready();
+        draw();
+    });
+    onFormChange(() => {
+        dialog.setForm(form.controls);
+        draw();
+    });
+    // The production run: every board gets what Write puts in, one after another on the port of
+    // the first. A board is there when the browser announces a port it has granted (a connect
+    // event; a board that comes back is a new port) or the operator chooses it in a chooser that
+    // offers only ports of the first board's kind; it goes with its port's disconnect event.
+    const runButtons = {start: byId("RunStart"), next: byId("RunNext"), goOn: byId("RunGoOn"),
+        stop: byId("RunStop")};
+    // {run, port, present, arrived, writing, filter, lines, logName, timer}; null before the
+    // first run.
+    let production = null;
+    let logUrl = null;
+    let drawnLines = -1;
+    const runActive = () => production !== null && production.run.view().phase !== "ended";
+    const hex4 = (id) => id.toString(16).padStart(4, "0");
+    const usbOf = (port) => {
+        const info = port.getInfo();
+        return info.usbVendorId === undefined ? null
+            : {vendor: hex4(info.usbVendorId), product: hex4(info.usbProductId)};
+    };
+    const kLastWords = {written: "WRITTEN", refused: "FAILED", failed: "FAILED",
+        stopped: "STOPPED"};
+    const drawRun = () => {
+        const view = production?.run.view();
+        runButtons.start.disabled = starting || dialog.view().running || runActive();
+        runButtons.stop.disabled = !view?.canStop;
+        runButtons.goOn.hidden = !view?.canAcknowledge;
+        runButtons.next.hidden = !(view?.phase === "waitingForBoard" && !production.present);
+        if (!view) {
+            return;
+        }
+        byId("RunStatus").textContent = view.status;
+        const last = byId("RunLast");
+        last.hidden = view.last === null;
+        if (view.last) {
+            last.className = "run-last " + (view.last.result === "written" ? "written" : "failed");
+            const word = document.createElement("span");
+            word.className = "run-word";
+            word.textContent = `${kLastWords[view.last.result]}: board ${view.last.sequence}`;
+            const message = document.createElement("span");
+            message.className = "run-message";
+            message.textContent = view.last.message;
+            last.replaceChildren(word, message);
+        }
+        byId("RunCounts").textContent = `Written: ${view.written}, failed: ${view.failed}`;
+        byId("RunRecent").replaceChildren(...view.recent.map((line) => {
+            const item = document.createElement("li");
+            item.textContent = line;
+            return item;
+        }));
+        if (production.lines.length !== drawnLines) {
+            drawnLines = production.lines.length;
+            if (logUrl) {
+                URL.revokeObjectURL(logUrl);
+            }
+            logUrl = URL.createObjectURL(new Blob([production.lines.map((line) => line + "\n")
+                .join("")], {type: "application/x-ndjson"}));
+            const link = document.createElement("a");
+            link.href = logUrl;
+            link.download = production.logName;
+            link.className = "file-name";
+            link.textContent = link.download;
+            byId("RunLog").replaceChildren("The run's log, one line a board: ", link);
+        }
+    };
+    const drawAll = () => {
+        draw();
+        drawRun();
+    };
+    // A port that came is the next board's once the run waits for one: the run sees the last
+    // board gone first, however soon the next comes.
+    navigator.serial.addEventListener("connect", (event) => {
+        const info = event.target.getInfo();
+        if (runActive() && (production.filter === null ||
+            (info.usbVendorId === production.filter.usbVendorId &&
+             info.usbProductId === production.filter.usbProductId))) {
+            production.arrived = event.target;
+        }
+    });
+    navigator.serial.addEventListener("disconnect", (event) => {
+        if (production?.arrived === event.target) {
+            production.arrived = null;
+        }
+        if (production?.port === event.target) {
+            production.present = false;
+        }
+    });
+    // Does what the run asks, every look at the port; a board's write is one session as the
+    // section's Write has it.
+    const stepRun = async () => {
+        if (!production || production.writing) {
+            return;
+        }
+        const {run} = production;
+        if (!production.present && production.arrived &&
+            run.view().phase === "waitingForBoard") {
+            production.port = production.arrived;
+            production.arrived = null;
+            production.present = true;
+        }
+        const step = run.next(performance.now(), production.present);
+        if (step.kind === "write") {
+            production.writing = true;
+            drawAll();
+            const session = run.session(usbOf(production.port));
+            if (session !== null) {
+                log.textContent = "";
+                try {
+                    await runSession(session, production.port, run, drawAll);
+                } catch (error) {
+                    run.refused(`avrdude could not run: ${errorText(error)}`);
+                } finally {
+                    session.delete();
+                }
+            }
+            production.lines.push(run.logLine());
+            production.writing = false;
+        } else if (step.kind === "end") {
+            clearInterval(production.timer);
+        }
+        drawAll();
+    };
+    runButtons.start.addEventListener("click", async () => {
+        if (runButtons.start.disabled) {
+            return;
+        }
+        const outcome = core.generate(form.controls);
+        form.changed();
+        if (!outcome.ok) {
+            byId("RunStatus").textContent = outcome.message;
+            return;
+        }
+        const chosen = choice();
+        starting = true;
+        drawAll();
+        try {
+            const resolved = await resolveChoice(chosen);
+            if (resolved.refusal) {
+                byId("RunStatus").textContent = resolved.refusal;
                 return;
             }
-            session = made.session;
             let port;
             try {
                 port = await navigator.serial.requestPort();
             } catch {
-                return; // no port chosen: nothing happens
+                return; // no port chosen: no run
             }
-            log.textContent = "";
-            show(...await runSession(session, port,
-                file ? "Writing the board …" : "Reading the board …"));
-        } catch (error) {
-            show(form.refusal(`avrdude could not run: ${errorText(error)}`));
+            const made = core.productionRun(chosen, resolved.resolution, outcome.file,
+                core.settleTime);
+            if (!made.ok) {
+                byId("RunStatus").textContent = made.message;
+                return;
+            }
+            production?.run.delete();
+            const info = port.getInfo();
+            const started = new Date();
+            production = {run: made.run, port, present: true, arrived: null, writing: false,
+                lines: [],
+                filter: info.usbVendorId === undefined ? null
+                    : {usbVendorId: info.usbVendorId, usbProductId: info.usbProductId},
+                logName: `vardel-run-${started.toISOString().slice(0, 19).replaceAll(":", "-")}` +
+                    ".jsonl"};
+            drawnLines = -1;
+            production.timer = setInterval(stepRun, core.portPoll);
         } finally {
-            session?.delete();
-            setRunning(false);
-        }
-    };
-    byId("BoardWrite").addEventListener("click", () => {
-        if (running) {
-            return;
-        }
-        // The button's own command: what it refuses is refused here, before any port is asked for.
-        const outcome = core.generate(form.controls);
-        form.changed();
-        if (!outcome.ok) {
-            show(form.refusal(outcome.message));
-            return;
-        }
-        run(outcome.file);
-    });
-    byId("BoardRead").addEventListener("click", () => {
-        if (!running) {
-            run("");
+            starting = false;
+            drawAll();
         }
     });
+    runButtons.next.addEventListener("click", async () => {
+        const filters = production.filter ? [production.filter] : [];
+        let port;
+        try {
+            port = await navigator.serial.requestPort({filters});
+        } catch {
+            return;
+        }
+        if (runActive() && !production.present) {
+            production.port = port;
+            production.present = true;
+        }
+        drawRun();
+    });
+    runButtons.goOn.addEventListener("click", () => {
+        production.run.acknowledge();
+        drawRun();
+    });
+    runButtons.stop.addEventListener("click", () => {
+        if (production.run.stop()) {
+            current?.stop();
+        }
+        drawAll();
+    });
+
+    // Leaving the page during a run ends it where it is: the browser asks first.
+    window.addEventListener("beforeunload", (event) => {
+        if (dialog.view().running || runActive()) {
+            event.preventDefault();
+            event.returnValue = "";
+        }
+    });
+    ready();
+    dialog.setForm(form.controls);
+    drawAll();
 }

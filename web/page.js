@@ -240,9 +240,6 @@ function startPage(core) {
         controls: pageControls,
         text: (name) => (byId(name + "-text") ?? byId(name)).value,
         changed: showPreview,
-        contentsOf,
-        refusal,
-        heading,
     });
 
     // Only the file given last is shown, however long the reading of an earlier one takes.
@@ -366,11 +363,12 @@ function coreFailed(error) {
     document.body.dataset.ready = "failed";
 }
 
-// The form is painted first; the core is decoded and compiled in the frame after.
+// The form is painted first; the core (gzip in base64, as avrdude is) is unpacked and compiled in
+// the frame after.
 requestAnimationFrame(() => setTimeout(() => {
     try {
-        const wasm = Uint8Array.from(atob(vardelCoreWasm), (c) => c.charCodeAt(0));
-        createVardelCore({wasmBinary: wasm}).then(startPage).catch(coreFailed);
+        inflate(vardelCoreWasm).then((wasm) => createVardelCore({wasmBinary: wasm}))
+            .then(startPage).catch(coreFailed);
     } catch (error) {
         coreFailed(error);
     }

@@ -253,6 +253,21 @@ TEST(BoardDialogModel, AStopSaysWhatItWaitsFor) {
               "Stopping once the write, which has begun, has ended and been checked");
 }
 
+TEST(BoardDialogModel, ARunThatNeverReachedTheBoardLeavesTheLastResult) {
+    TBoardDialogModel dialog = Ready();
+    ASSERT_TRUE(dialog.Start(TBoardAction::Write, kPort, milliseconds(0)));
+    dialog.BackupKept(kBackup);
+    dialog.Succeeded(WriteOutcome(kTwentyFourHundred, kFourHundred), milliseconds(4700),
+                     At(0, 3, 37));
+    const TBoardDialogView written = dialog.View();
+    ASSERT_TRUE(dialog.Start(TBoardAction::Read, kPort, milliseconds(9000)));
+    dialog.Abandon();
+    EXPECT_EQ(dialog.View().Headline, written.Headline);
+    EXPECT_EQ(dialog.View().Changes, written.Changes);
+    EXPECT_FALSE(dialog.View().Running || dialog.View().Progress);
+    EXPECT_TRUE(dialog.View().CanWrite && dialog.View().CanPutBack);
+}
+
 TEST(BoardDialogModel, AsksBeforeARunIsLeftOutOfSight) {
     TBoardDialogModel dialog = Ready();
     EXPECT_FALSE(dialog.CloseQuestion(false));

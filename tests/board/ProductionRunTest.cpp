@@ -4,6 +4,7 @@
 
 #include "board/BoardRows.h"
 #include "board/RunLog.h"
+#include "board/RunLogLine.h"
 #include "config/HexReader.h"
 #include "support/CaseName.h"
 

@@ -33,8 +33,8 @@ def board_violations(page, axe_source):
     try:
         browser.add_startup_script(STAND_IN)
         browser.open(os.path.basename(page))
-        browser.element("BoardWrite").click()  # no part chosen
-        browser.wait_for(lambda: browser.element("BoardResult").text)
+        # No part chosen: the buttons are off, and the section says why.
+        browser.wait_for(lambda: browser.element("BoardStep").text)
         found += violations(browser, axe_source, "with the board section refusing")
         # A port where nothing answers: the run goes on for seconds.
         browser.script("const part = document.getElementById('BoardPart'); part.value = 'm328p';"
@@ -44,12 +44,19 @@ def board_violations(page, axe_source):
         browser.wait_for(lambda: browser.script(
             "return document.getElementById('Board').hasAttribute('aria-busy')"))
         found += violations(browser, axe_source, "with the board at work and its log open")
-        # What the board holds is shown as the file viewer shows a file.
-        browser.script("""document.getElementById('BoardResult').replaceChildren(
-            heading('The board now holds'), contentsOf({
-                driver: {code: 0, name: 'bipolar    [L298]'}, homing: {code: 0, name: 'simultaneous'},
-                resolution: {code: 1, name: '16 bit'}, x: {steps: 400, acceleration: 100},
-                y: {steps: 400, acceleration: 100}, bytes: [1, 1, 144, 1, 144, 155, 155, 128]}));""")
+        # What a write left, as the section draws it: the headline, the changes, the details
+        # and the question after a refused boot loader.
+        browser.script("""document.getElementById('BoardResult').innerHTML =
+            '<p class="board-headline succeeded"><span class="mark" aria-hidden="true">\u2713' +
+            '</span><span>Written and verified: 8 bytes in 4.7 s, 00:03:37</span></p>' +
+            '<ul class="board-changes" aria-label="What it changed"><li>X-Axis: 2400 \u2192 ' +
+            '400 steps</li></ul><p class="board-details">The board on the chosen port now ' +
+            'holds:</p>';
+            const question = document.getElementById('BoardQuestion');
+            question.hidden = false;
+            question.querySelector('p').textContent = 'Do you know that it writes EEPROM?';
+            document.getElementById('BoardYes').textContent = 'It does: write through it';
+            document.getElementById('BoardNo').textContent = 'It does not';""")
         found += violations(browser, axe_source, "showing what the board holds")
     finally:
         browser.quit()

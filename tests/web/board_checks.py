@@ -3,6 +3,7 @@ loader in simavr, on a pseudo-terminal): a stand-in for navigator.serial, inject
 page's scripts, carries the bytes, and this test moves them between it and the board's terminal.
 """
 import base64
+import json
 import os
 import re
 import select
@@ -23,7 +24,9 @@ from selenium.webdriver.common.by import By
 # inside at its next message after the next write (crash), and click Stop once the page sends an
 # EEPROM command (stopAt). It counts the EEPROM commands the page sends, STK500's read page (0x74)
 # and program page (0x64) with memory type "E", and notes which backups the page's storage held
-# when the first program page left (backupsAtWrite).
+# when the first program page left (backupsAtWrite). A board unplugged (unplug()) and plugged in
+# again (plugIn(announced)) is a new port of the same kind (USB ids), announced with a connect
+# event where the browser has granted it; the filters of each request are kept.
 STAND_IN = r"""
 (() => {
     const state = {outbox: [], opened: 0, closed: 0, bauds: [], signals: [], requests: 0,
@@ -40,6 +43,9 @@ STAND_IN = r"""
     class StandInPort {
         constructor() {
             this.readable = this.writable = null;
+        }
+        getInfo() {
+            return {usbVendorId: 0x2341, usbProductId: 0x0043};
         }
         async open({baudRate}) {
             if (state.lost) {
@@ -123,7 +129,7 @@ STAND_IN = r"""
             state.feed = null;
         }
     }
-    const port = new StandInPort();
+    let port = new StandInPort();
     // Gives the page what the board said, and takes what the page wrote since: at once when
     // there is something, else within 20 ms; with how often the page opened and closed the port.
     state.exchange = (bytes, done) => {
@@ -153,19 +159,36 @@ STAND_IN = r"""
         state.eepromCommands = {0x74: 0, 0x64: 0};
         state.backupsAtWrite = null;
     };
-    state.plugIn = () => { state.lost = false; };
+    const serial = new EventTarget();
+    const announce = (type) => {
+        const event = new Event(type);
+        Object.defineProperty(event, "target", {value: port});
+        serial.dispatchEvent(event);
+    };
+    state.plugIn = (announced) => {
+        state.lost = false;
+        if (announced !== undefined) {
+            port = new StandInPort();
+            if (announced) {
+                announce("connect");
+            }
+        }
+    };
+    state.unplug = () => announce("disconnect");
+    state.filters = [];
     const chosen = [];
     state.choose = () => chosen.splice(0).forEach((done) => done(port));
     window.__serial = state;
-    Object.defineProperty(navigator, "serial", {configurable: true, value: {
-        requestPort: async () => {
-            state.requests++;
-            if (state.cancel) {
-                throw new DOMException("No port selected by the user.", "NotFoundError");
-            }
-            return state.holdRequest ? new Promise((done) => chosen.push(done)) : port;
-        },
-    }});
+    serial.requestPort = async (options) => {
+        state.requests++;
+        state.filters.push(options?.filters ?? null);
+        if (state.cancel) {
+            throw new DOMException("No port selected by the user.", "NotFoundError");
+        }
+        return state.holdRequest ? new Promise((done) => chosen.push(done)) : port;
+    };
+    serial.getPorts = async () => [port];
+    Object.defineProperty(navigator, "serial", {configurable: true, value: serial});
     // The page's avrdude, made to crash on demand: its next message, once armed and the page has
     // written, throws out of the module as a trap in its code does.
     let create;
@@ -186,6 +209,11 @@ STAND_IN = r"""
 """
 
 NO_SERIAL = "delete Navigator.prototype.serial;"
+# What a write of the form's settings over HELD_CONFIGURATION changes, and its put-back.
+WRITTEN_CHANGES = ["Driver: STP/DIR [A4988] → bipolar [L298]",
+                   "Homing: X axis first → simultaneous", "X-Axis: 12800 → 400 steps"]
+PUT_BACK_CHANGES = ["Driver: bipolar [L298] → STP/DIR [A4988]",
+                    "Homing: simultaneous → X axis first", "X-Axis: 400 → 12800 steps"]
 PATTERN = bytes((i * 7 + 3) & 0xFF for i in range(1024))
 INITIAL = bytes.fromhex("01019001909B9B80")
 
@@ -288,13 +316,19 @@ def busy(browser):
     return browser.script("return document.getElementById('Board').hasAttribute('aria-busy')")
 
 
-def bridge(browser, board, seconds=40):
+# STK500's request for the firmware's minor version, and the answer's first byte.
+ASK_MINOR_VERSION, IN_SYNC = bytes([0x41, 0x82, 0x20]), 0x14
+
+
+def bridge(browser, board, seconds=40, minor_version=None):
     """Carries bytes between the stand-in port and the board (none: a board that says nothing)
     from the start of the run to its end, the board's port open while the page has its own;
-    returns when it ended, or None."""
+    returns when it ended, or None. With `minor_version`, the boot loader's answer to the question
+    for its firmware's minor version is that instead of its own."""
     browser.wait_for(lambda: busy(browser), 10)
     deadline = time.monotonic() + seconds
     answer = b""
+    asked_minor = False
     while time.monotonic() < deadline:
         line = browser.driver.execute_async_script(
             "window.__serial.exchange(arguments[0], arguments[1])", list(answer))
@@ -306,12 +340,16 @@ def bridge(browser, board, seconds=40):
             fd = board.fd
         if written and fd is not None:
             os.write(fd, bytes(written))
+            asked_minor = asked_minor or ASK_MINOR_VERSION in bytes(written)
         if fd is not None and select.select([fd], [], [], 0.005)[0]:
             time.sleep(0.002)  # the rest of the answer, at the board's baud rate
             try:
                 answer = os.read(fd, 4096)
             except BlockingIOError:  # a pseudo-terminal may report bytes it then has not
                 answer = b""
+            if minor_version is not None and asked_minor and answer[:1] == bytes([IN_SYNC]):
+                answer = bytes([IN_SYNC, minor_version]) + answer[2:]
+                asked_minor = False
         if not answer and not written and not busy(browser):
             return time.monotonic()
     return None
@@ -324,10 +362,21 @@ def choose(browser, **values):
 
 
 def section(browser):
+    """What the board section shows, as a user reads it, and what the stand-in port saw."""
     return browser.script("""
         const s = window.__serial;
+        const text = (selector) => document.querySelector(selector)?.innerText ?? '';
         return {result: document.getElementById('BoardResult').innerText,
-                progress: document.getElementById('BoardProgress').value,
+                headline: text('#BoardResult .board-headline span:last-child'),
+                details: text('#BoardResult .board-details'),
+                changes: [...document.querySelectorAll('#BoardResult .board-changes li')]
+                    .map((item) => item.innerText),
+                preview: document.getElementById('BoardPreview').innerText,
+                step: document.getElementById('BoardStep').innerText,
+                progress: !document.getElementById('BoardProgress').hidden,
+                question: document.getElementById('BoardQuestion').hidden ? null
+                    : document.querySelector('#BoardQuestion p').innerText,
+                putBack: !document.getElementById('BoardPutBack').disabled,
                 log: document.getElementById('BoardLog').querySelector('pre').textContent,
                 opened: s.opened, closed: s.closed, requests: s.requests, bauds: s.bauds,
                 signals: s.signals.length, afterClose: s.afterClose,
@@ -342,7 +391,7 @@ def click(browser, element_id):
     browser.script("document.getElementById(arguments[0]).click()", element_id)
 
 
-def timed_run(browser, button, board, meanwhile=None):
+def timed_run(browser, button, board, meanwhile=None, minor_version=None):
     """Clicks the button and carries the run's bytes, after `meanwhile` when given; returns how
     long the run took, or None."""
     browser.script("window.__serial.forget()")
@@ -350,7 +399,7 @@ def timed_run(browser, button, board, meanwhile=None):
     click(browser, button)
     if meanwhile:
         meanwhile()
-    ended = bridge(browser, board)
+    ended = bridge(browser, board, minor_version=minor_version)
     return None if ended is None else ended - started
 
 
@@ -413,10 +462,13 @@ def check_write(browser, program, boot_loader, work, check, held, picture):
     check(ended is not None, f"the write through {programmer} did not end")
     if ended is not None:
         print(f"a write through {programmer} took {ended - started:.1f} s from the click")
-    check(state["result"].startswith("The board now holds") and
-          "01 01 90 01 90 9B 9B 80" in state["result"],
+    check(re.fullmatch(r"Written and verified: 8 bytes in \d+\.\d s, \d\d:\d\d:\d\d",
+                       state["headline"]) and
+          state["details"].startswith("The board on the chosen port now holds:\n") and
+          "Bytes: 01019001909B9B80" in state["details"],
           f"after the write through {programmer}: {state['result']!r}")
-    check(state["progress"] == 1 and state["stop"], f"the section after the write: {state}")
+    check(not state["progress"] and state["stop"] and state["putBack"],
+          f"the section after the write: {state}")
     check("avrdude done." in state["log"] and "Writing | " in state["log"] and
           re.search(r"Using Programmer\s*: arduino\n", state["log"]),
           f"avrdude's messages: {state['log'][-200:]!r}")
@@ -453,6 +505,157 @@ def check_backup(browser, check, held, expected_name):
           "the backup holds what the EEPROM held before the write")
 
 
+# A board that holds a configuration other than the form's, and a pattern from address 8 on.
+HELD_CONFIGURATION = bytes.fromhex("01320001909B9B86") + PATTERN[8:]
+
+
+def check_changes_and_put_back(browser, program, boot_loader, work, check, picture):
+    """A write over another configuration names what it changed, setting by setting; Put back then
+    puts back what the board held at 0 to 7, from the write's backup, on the same port with no
+    chooser; the rest of the EEPROM and the flash stay as they were."""
+    with SimulatedBoard(program, boot_loader, work, HELD_CONFIGURATION) as board:
+        timed_run(browser, "BoardWrite", board)
+        written = section(browser)
+        picture("board-changes")
+        timed_run(browser, "BoardPutBack", board)
+        eeprom = board.stop()
+    put_back = section(browser)
+    check(written["headline"].startswith("Written and verified: 8 bytes in ") and
+          written["changes"] == WRITTEN_CHANGES, f"what the write changed: {written['result']!r}")
+    check(put_back["headline"].startswith("Put back and verified: 8 bytes in ") and
+          put_back["changes"] == PUT_BACK_CHANGES and not put_back["putBack"],
+          f"what the put-back changed: {put_back['result']!r}")
+    check(put_back["requests"] == written["requests"] and put_back["writes"] > 0,
+          f"the put-back's port and writes: {put_back}")
+    check(eeprom == HELD_CONFIGURATION, f"the EEPROM after the put-back: {eeprom[:16].hex()}...")
+    picture("board-put-back")
+
+
+def check_unknown_boot_loader(browser, program, boot_loader, work, check, picture):
+    """A boot loader that answers with a firmware version no known one has (ATmegaBOOT's 1.16 is
+    1.99 on the line): the write is refused before any EEPROM command and the page asks whether
+    it writes EEPROM; Yes writes in a session of its own on the same port."""
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        timed_run(browser, "BoardWrite", board, minor_version=99)
+        asked = section(browser)
+        picture("board-question")
+        browser.script("window.__serial.forget()")
+        click(browser, "BoardYes")
+        bridge(browser, board, minor_version=99)
+        eeprom = board.stop()
+    written = section(browser)
+    check(asked["headline"].startswith("Nothing written: ") and asked["question"] is not None and
+          asked["question"].startswith("The boot loader on the chosen port answers with hardware "
+                                       "version 2, firmware version 1.99, which this tool does "
+                                       "not know.") and
+          asked["reads"] == 0 and asked["writes"] == 0 and not asked["putBack"],
+          f"the question for an unknown boot loader: {asked}")
+    check(written["headline"].startswith("Written and verified: 8 bytes in ") and
+          written["question"] is None and written["requests"] == asked["requests"],
+          f"the write after Yes: {written}")
+    check(eeprom == INITIAL + PATTERN[8:], f"the EEPROM after Yes: {eeprom[:16].hex()}...")
+
+
+def run_view(browser):
+    return browser.script("""
+        const text = (id) => document.getElementById(id).innerText;
+        return {status: text('RunStatus'), last: text('RunLast'), counts: text('RunCounts'),
+                recent: [...document.querySelectorAll('#RunRecent li')].map((i) => i.innerText),
+                next: !document.getElementById('RunNext').hidden,
+                goOn: !document.getElementById('RunGoOn').hidden,
+                opened: window.__serial.opened, filters: window.__serial.filters};""")
+
+
+def check_production_run(browser, program, boot_loader, work, check, picture):
+    """Boards one after another on the port chosen for the first: board 1 from the chooser;
+    board 2 on a port the browser has not granted, chosen from a chooser offering only ports of
+    the first board's kind, its boot loader refused (an unknown answer) and gone on from; board 3
+    announced by the browser and then left plugged in, which is not written again. The log is
+    offered as JSON lines, one a board, and leaving the page during the run asks first."""
+    browser.script("window.__serial.forget()")
+    click(browser, "RunStart")
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        bridge(browser, board)
+        first = board.stop()
+    browser.script("window.__serial.unplug(); window.__serial.plugIn(false)")
+    browser.wait_for(lambda: run_view(browser)["next"], 10)
+    click(browser, "RunNext")
+    with SimulatedBoard(program, boot_loader, work, PATTERN) as board:
+        bridge(browser, board, minor_version=99)
+        second = board.stop()
+    refused = run_view(browser)
+    picture("board-run-refused")
+    click(browser, "RunGoOn")
+    browser.script("window.__serial.unplug(); window.__serial.plugIn(true)")
+    with SimulatedBoard(program, boot_loader, work, HELD_CONFIGURATION) as board:
+        bridge(browser, board)
+        opened = run_view(browser)["opened"]
+        time.sleep(2.5)  # more than the settle time: a board left plugged in
+        left = run_view(browser)
+        third = board.stop()
+    asks = browser.script("const e = new Event('beforeunload', {cancelable: true});"
+                          "window.dispatchEvent(e); return e.defaultPrevented")
+    picture("board-run")
+    click(browser, "RunStop")
+    ended = run_view(browser)
+
+    check(refused["last"].startswith("FAILED: board 2\nthe boot loader on the chosen port "
+                                     "answers with hardware version 2, firmware version 1.99") and
+          refused["goOn"] and refused["counts"] == "Written: 1, failed: 1" and
+          refused["filters"][-1] == [{"usbVendorId": 0x2341, "usbProductId": 0x0043}],
+          f"the run at the refused board: {refused}")
+    check(left["opened"] == opened and left["status"] == "Unplug board 3" and
+          left["last"] == "WRITTEN: board 3" and left["counts"] == "Written: 2, failed: 1",
+          f"a board left plugged in: {left}")
+    check(asks, "leaving the page during a run does not ask")
+    check(ended["status"].startswith("The run has ended: 2 boards written, 1 failed"),
+          f"the run's end: {ended}")
+    check(first == INITIAL + PATTERN[8:] and second == PATTERN and
+          third == INITIAL + PATTERN[8:], "what the boards hold")
+    name = browser.script("const link = document.querySelector('#RunLog a[download]');"
+                          "return link && link.download")
+    browser.driver.find_element(By.CSS_SELECTOR, "#RunLog a[download]").click()
+    path = browser.downloaded(name) if name else None
+    records = []
+    if path:
+        with open(path, encoding="utf-8") as log:
+            records = [json.loads(line) for line in log]
+    check([(r["sequence"], r["result"], r["image"], r["before"]) for r in records] == [
+        (1, "written", "01019001909B9B80", PATTERN[:8].hex().upper()),
+        (2, "refused", "01019001909B9B80", None),
+        (3, "written", "01019001909B9B80", "01320001909B9B86")] and
+        all(r["usb"] == {"vendor": "2341", "product": "0043", "serial": ""} for r in records),
+        f"the run's log {name}: {records}")
+
+
+def check_preview_follows(browser, check, picture):
+    """What Write puts in follows the form as it is typed, the bytes the form's own preview
+    shows; settings the window refuses leave Write off with the window's message, and no port is
+    asked for."""
+    def typed(text):
+        browser.script("const e = document.getElementById('Edit1'); e.value = arguments[0];"
+                       "e.dispatchEvent(new Event('input', {bubbles: true}));", text)
+        return section(browser)
+    preview = section(browser)["preview"].rstrip("\n")
+    check(preview.startswith("Write puts into addresses 0 to 7:\n") and
+          preview.endswith("Bytes: 01019001909B9B80"), f"what Write puts in: {preview!r}")
+    changed = typed("3")["preview"].rstrip("\n")
+    bytes_line = re.search(r"Bytes: ([0-9A-F]{16})$", changed)
+    form_preview = browser.element("Preview").text
+    check(bytes_line and bytes_line[1] != "01019001909B9B80" and
+          f":08000000{bytes_line[1]}" in form_preview,
+          f"what Write puts in after a change: {changed!r}, the form's {form_preview!r}")
+    state = typed("abc")
+    requests = state["requests"]
+    click(browser, "BoardWrite")
+    refused = "Write puts nothing into the board now: 'abc' ist kein gültiger Integerwert."
+    write_off = browser.script("return document.getElementById('BoardWrite').disabled")
+    check(state["preview"].rstrip("\n") == refused and write_off and
+          section(browser)["requests"] == requests, f"refused settings: {state}")
+    picture("board-refused-settings")
+    typed("0")
+
+
 def check_read(browser, program, boot_loader, work, check, picture):
     """A read of what a board holds, through a framing error half-way: the port's new stream is
     read on. It writes nothing, and keeps no backup."""
@@ -468,9 +671,9 @@ def check_read(browser, program, boot_loader, work, check, picture):
         print(f"a read took {took:.1f} s from the click")
     check(browser.script("return window.__serial.failAfter") is None,
           "the read ended before the framing error")
-    check(state["result"].startswith("The board holds") and "12800 steps" in state["result"] and
-          "X axis first" in state["result"],
-          f"the read through a framing error: {state['result']!r}")
+    check(state["headline"].startswith("Read: 1024 bytes in ") and
+          "12800 steps" in state["details"] and "X axis first" in state["details"] and
+          state["changes"] == [], f"the read through a framing error: {state['result']!r}")
     check(state["opened"] == before["opened"] + 1 and state["closed"] == state["opened"],
           f"the port after the read: {state}")
     check(state["reads"] > 0 and state["writes"] == 0 and state["backups"] == before["backups"],
@@ -488,7 +691,8 @@ def check_silent_boards(browser, check, picture):
         took = timed_run(browser, "BoardRead", None, meanwhile=lambda: (
             time.sleep(3), picture(f"board-waiting-{programmer}")))
         state = section(browser)
-        check(took is not None and "does not answer" in state["result"],
+        check(took is not None and state["headline"].startswith("Nothing read: ") and
+              "does not answer" in state["details"],
               f"a silent board on {programmer}: {state['result']!r}")
         check(state["closed"] == state["opened"], f"the port after a silent board: {state}")
         if took is not None:
@@ -501,10 +705,11 @@ def check_silent_boards(browser, check, picture):
 # written, nothing is; once the write has begun (its first program page), the write is let finish
 # and checked.
 STOPS = [
-    (0x74, lambda result: result == "stopped by the user; nothing was written to the board on "
-     "the chosen port.", lambda eeprom: eeprom == PATTERN, False),
-    (0x64, lambda result: result.startswith("The board now holds") and
-     "The stop came once the write had begun: the write was let finish, and checked." in result,
+    (0x74, lambda state: state["details"] == "stopped by the user; nothing was written to the "
+     "board on the chosen port." and state["headline"].startswith("Nothing written: stopped by "
+                                                                  "the user, "),
+     lambda eeprom: eeprom == PATTERN, False),
+    (0x64, lambda state: state["headline"].startswith("Written and verified: 8 bytes in "),
      lambda eeprom: eeprom == INITIAL + PATTERN[8:], True),
 ]
 
@@ -519,7 +724,7 @@ def check_stops(browser, program, boot_loader, work, check, picture):
         state = section(browser)
         what = f"a stop at the first {'read' if command == 0x74 else 'program'} page"
         check(browser.script("return window.__serial.stopAt") is None, f"{what}: not reached")
-        check(result_is(state["result"]), f"{what}: {state['result']!r}")
+        check(result_is(state), f"{what}: {state['result']!r}")
         check(eeprom_is(eeprom), f"{what}: the EEPROM holds {eeprom[:16].hex()}...")
         new = [key for key in state["backups"] if key not in backups]
         check(len(new) == (1 if kept else 0) and (state["writes"] > 0) == kept,
@@ -546,7 +751,7 @@ def check_faults(browser, program, boot_loader, work, check, picture):
     browser.script("window.__serial.holdWrites = false; window.__serial.releaseWrites()")
     time.sleep(4)  # avrdude's ten attempts to get in sync, each with a pulse on DTR
     state = section(browser)
-    check(took is not None and "does not answer" in state["result"],
+    check(took is not None and "does not answer" in state["details"],
           f"a port that takes no bytes: {state['result']!r}")
     if took is not None:
         print(f"a port that takes no bytes was given up after {took:.1f} s")
@@ -563,8 +768,10 @@ def check_faults(browser, program, boot_loader, work, check, picture):
         state = section(browser)
         lost = ("the chosen port was lost during the session (unplugged?): The device has been "
                 "lost" + tail)
-        check(state["result"].startswith(lost), f"a port unplugged during a write, {fault}: "
-              f"{state['result']!r}")
+        unfinished = "from" in fault
+        check(state["details"].startswith(lost) and state["headline"].startswith(
+            "The write did not finish: " if unfinished else "Nothing written: "),
+            f"a port unplugged during a write, {fault}: {state['result']!r}")
         check(took is not None, f"a port unplugged during a write, {fault}: not given up")
         if took is not None:
             print(f"a port unplugged during a write ({fault}) was named after {took:.1f} s")
@@ -576,7 +783,7 @@ def check_faults(browser, program, boot_loader, work, check, picture):
         took = timed_run(browser, "BoardRead", board)
         board.stop()
     state = section(browser)
-    check(state["result"] == "avrdude crashed (inside the page: unreachable); nothing was "
+    check(state["details"] == "avrdude crashed (inside the page: unreachable); nothing was "
           "written to the board on the chosen port.", f"avrdude crashed: {state['result']!r}")
     check(took is not None, "avrdude crashed: not reported")
     if took is not None:
@@ -589,30 +796,27 @@ def check_faults(browser, program, boot_loader, work, check, picture):
 def check_optiboot(browser, program, work, check, picture):
     """Optiboot 4.4, which takes EEPROM pages for flash pages: the write and the read are refused
     at the session's first prompt, before either reads or writes a memory, also when the boot
-    loader is said to write EEPROM. It talks at 115200 baud."""
+    loader is known: no question is asked whether it writes EEPROM. It talks at 115200 baud."""
     choose(browser, BoardBaud="115200")
-    for button, trusted in (("BoardWrite", False), ("BoardRead", False), ("BoardWrite", True)):
-        browser.script("const e = document.getElementById('BoardTrust'); e.checked = arguments[0];"
-                       "e.dispatchEvent(new Event('change'));", trusted)
+    for button in ("BoardWrite", "BoardRead"):
         backups = section(browser)["backups"]
         with SimulatedBoard(program, SimulatedBoard.optiboot(program), work, PATTERN) as board:
             timed_run(browser, button, board)
             eeprom = board.stop()  # the flash is checked there
         state = section(browser)
-        check(state["progress"] == 0, f"the progress after a refusal: {state['progress']}")
+        check(not state["progress"] and state["question"] is None,
+              f"the progress and the question after a refusal: {state}")
         what, done = ("write", "written") if button == "BoardWrite" else ("read", "read")
         refused = (f"the boot loader on the chosen port is Optiboot 4.4 (hardware version 3, "
                    f"firmware version 4.4), which cannot {what} EEPROM: ")
-        check(state["result"].startswith(refused) and
-              f"Nothing was {done}." in state["result"] and
+        check(state["details"].startswith(refused) and
+              f"Nothing was {done}." in state["details"] and
               not browser.script("return document.querySelector('#BoardResult a')"),
-              f"Optiboot, {what}{', said to write EEPROM' if trusted else ''}: {state['result']!r}")
+              f"Optiboot, {what}: {state['result']!r}")
         check(state["reads"] == 0 and state["writes"] == 0 and state["backups"] == backups,
               f"Optiboot, {what}: EEPROM commands sent or a backup kept: {state}")
         check(eeprom == PATTERN, f"Optiboot, {what}: the EEPROM changed")
-        picture(f"board-optiboot-{what}{'-vouched' if trusted else ''}")
-    browser.script("const e = document.getElementById('BoardTrust'); e.checked = false;"
-                   "e.dispatchEvent(new Event('change'));")
+        picture(f"board-optiboot-{what}")
     choose(browser, BoardBaud="57600")
 
 
@@ -631,9 +835,10 @@ def check_refused_names(browser, check, picture):
         choose(browser, BoardProgrammer=name)
         requests = section(browser)["requests"]
         click(browser, "BoardRead")
-        browser.wait_for(lambda: section(browser)["result"] != "" and not busy(browser), 10)
+        browser.wait_for(lambda: section(browser)["details"].startswith(refusal) and
+                         not busy(browser), 10)
         state = section(browser)
-        check(state["result"].startswith(refusal) and state["requests"] == requests,
+        check(state["details"].startswith(refusal) and state["requests"] == requests,
               f"the programmer {name!r}: {state['result']!r}, {state['requests']} requests")
         picture("board-unknown-programmer" if name == "nosuch" else "board-pattern-programmer")
         browser.script("document.getElementById('BoardProgrammer').lastElementChild.remove()")
@@ -667,6 +872,9 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     browser.open(page_name)
     choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
     check_writes(browser, program, boot_loader, work, check, picture)
+    check_changes_and_put_back(browser, program, boot_loader, work, check, picture)
+    check_unknown_boot_loader(browser, program, boot_loader, work, check, picture)
+    check_production_run(browser, program, boot_loader, work, check, picture)
     check_read(browser, program, boot_loader, work, check, picture)
     check_stops(browser, program, boot_loader, work, check, picture)
     check_optiboot(browser, program, work, check, picture)
@@ -674,21 +882,13 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     check_faults(browser, program, boot_loader, work, check, picture)
     check_refused_names(browser, check, picture)
 
-    # Settings the window refuses: its message, and no port is asked for.
-    state = section(browser)
-    requests = state["requests"]
-    browser.script("const e = document.getElementById('Edit1'); e.value = 'abc';"
-                   "e.dispatchEvent(new Event('input', {bubbles: true}));")
-    click(browser, "BoardWrite")
-    state = section(browser)
-    check(state["result"] == "'abc' ist kein gültiger Integerwert." and
-          state["requests"] == requests, f"refused settings: {state}")
-    picture("board-refused-settings")
+    check_preview_follows(browser, check, picture)
 
     # No port chosen in the browser's chooser: nothing happens.
+    state = section(browser)
     browser.script("window.__serial.cancel = true")
     click(browser, "BoardRead")
-    time.sleep(0.3)
+    browser.wait_for(lambda: not busy(browser), 10)
     after = section(browser)
     check(after["result"] == state["result"] and after["opened"] == state["opened"],
           f"no port chosen: {after}")
@@ -696,12 +896,10 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
           "the buttons after no port was chosen")
 
     # The choices are remembered; nothing of the form is.
-    click(browser, "BoardTrust")
     browser.open(page_name)
-    choices = browser.script("return [...['BoardProgrammer', 'BoardPart', 'BoardBaud'].map("
-                             "(id) => document.getElementById(id).value),"
-                             "document.getElementById('BoardTrust').checked]")
-    check(choices == ["arduino", "m328p", "57600", True], f"the choices after a reload: {choices}")
+    choices = browser.script("return ['BoardProgrammer', 'BoardPart', 'BoardBaud'].map("
+                             "(id) => document.getElementById(id).value)")
+    check(choices == ["arduino", "m328p", "57600"], f"the choices after a reload: {choices}")
     check(browser.element("Edit1").get_attribute("value") == "0", "the form was kept")
     if browser.engine == "chromium":
         # The backup's download is a blob of the page's own, not a request.
@@ -747,7 +945,7 @@ def check_without_serial(browser, page_name, check):
     choose(browser, BoardProgrammer="stk500v2", BoardPart="m2560", BoardBaud="115200")
     command = browser.element("BoardCommand").text
     check(not browser.script("return document.getElementById('BoardNoSerial').hidden") and
-          browser.script("return document.getElementById('BoardWrite').disabled"),
+          browser.script("return document.getElementById('BoardSession').hidden"),
           "the section without Web Serial")
     expected = ("vardel-eep write --driver 'bipolar    [L298]' --homing simultaneous "
                 "--resolution '16 bit' --x-full-step 1.8 --x-mode 'half step' "

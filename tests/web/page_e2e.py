@@ -237,7 +237,8 @@ def check_preview(browser):
     announced = lambda: browser.script(  # noqa: E731
         "return document.getElementById('PreviewRefusal').textContent")
     live = browser.script("return [...document.querySelectorAll('[aria-live]')].map(e => e.id)")
-    check(live == ["PreviewRefusal", "FileView", "BoardResult"], f"live regions {live}")
+    check(live == ["PreviewRefusal", "FileView", "BoardResult", "RunStatus"],
+          f"live regions {live}")
     check("400 steps, acceleration 100 (stored 9B)" in preview(), f"preview at start {preview()}")
     check(":0800000001019001909B9B801F" in preview(), "the data line in the preview")
     focus_and_select(browser, "Edit6")
