@@ -7,7 +7,8 @@ std::string HowToVouch(TFrontEnd frontEnd) {
     case TFrontEnd::CommandLine:
         return "say so with --boot-loader-writes-eeprom";
     case TFrontEnd::Window:
-        return "tick \"The boot loader writes EEPROM\"";
+        // The dialog asks right after the refused session, for the run that follows only.
+        return "say so in the question that follows";
     case TFrontEnd::Page:
         break;
     }

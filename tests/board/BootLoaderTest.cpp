@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "firmware version 2.10, which is not known to write EEPROM: some boot "
                        "loaders take EEPROM for flash and would write the configuration over the "
                        "controller's firmware. Nothing was written. If you know that it writes "
-                       "EEPROM, tick \"The boot loader writes EEPROM\"; else program the EEPROM "
+                       "EEPROM, say so in the question that follows; else program the EEPROM "
                        "through an ISP programmer (Programmer: usbasp, or a second Arduino as ISP "
                        "with Programmer: stk500v1 and Baud rate: 19200), or put a boot loader on "
                        "the board that reads and writes EEPROM.",
