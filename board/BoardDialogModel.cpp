@@ -129,6 +129,7 @@ TRunRequest TBoardDialogModel::Begin(TBoardAction action, std::string port,
     run_ = run;
     backup_.clear();
     // The last run's end no longer describes the board once another run is at it.
+    beforeRun_ = view_;
     view_.Headline.clear();
     view_.Result = TRunResult::None;
     view_.Details.clear();
@@ -178,6 +179,12 @@ bool TBoardDialogModel::Stop() {
 }
 
 void TBoardDialogModel::Abandon() {
+    if (run_) {
+        view_.Headline = beforeRun_.Headline;
+        view_.Result = beforeRun_.Result;
+        view_.Details = beforeRun_.Details;
+        view_.Changes = beforeRun_.Changes;
+    }
     Ended();
     Update();
 }

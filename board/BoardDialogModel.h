@@ -156,6 +156,7 @@ private:
     // The run a Yes to the question starts.
     std::optional<TRun> asked_;
     TBoardDialogView view_;
+    TBoardDialogView beforeRun_; // what the last run's end showed, for a run abandoned
 };
 
 } // namespace vardel
