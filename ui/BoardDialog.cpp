@@ -3,6 +3,8 @@
 #include "BoardChoices.h"
 #include "BoardLog.h"
 #include "BoardText.h"
+#include "DialogRun.h"
+#include "RestoreDialog.h"
 #include "board/AvrdudeListing.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
@@ -17,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -25,7 +26,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 namespace vardel {
@@ -52,18 +52,6 @@ QString LinesText(const std::string& text) {
         lines.chop(1);
     }
     return lines;
-}
-
-std::chrono::milliseconds Now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm at{};
-    localtime_r(&now, &at);
-    return at;
 }
 
 // "arduino — Arduino for bootloader using STK500 v1 protocol", with the id as the entry's data.
@@ -101,20 +89,6 @@ QLabel* MakeNote(QWidget& parent, const QString& name, int lines) {
     return note;
 }
 
-// Asks `question` with its own words on the buttons; true for Yes. Escape and Enter answer No.
-bool Ask(QWidget& parent, const TDialogQuestion& question) {
-    QMessageBox box(QMessageBox::Question, parent.windowTitle(), FromUtf8(question.Text),
-                    QMessageBox::NoButton, &parent);
-    QPushButton* yes = box.addButton(FromUtf8(question.Yes), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(FromUtf8(question.No), QMessageBox::NoRole);
-    yes->setObjectName("YesButton");
-    no->setObjectName("NoButton");
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 } // namespace
 
 TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
@@ -127,7 +101,7 @@ TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
     ChooseAgain(LoadBoardChoices());
     tick_.setInterval(kTickInterval);
     connect(&tick_, &QTimer::timeout, this, [this] {
-        model_.Tick(Now());
+        model_.Tick(SteadyNow());
         Draw();
     });
     // The question after a run is asked once its end has been drawn, outside the run's signal.
@@ -378,8 +352,28 @@ void TBoardDialog::Open(TBoardAction action) {
     }
 }
 
+void TBoardDialog::OpenRestore() {
+    if (restore_ == nullptr) {
+        const auto chosen = [this] {
+            TRestoreDialog::TChosenBoard board{std::nullopt, model_.View().NotReady};
+            if (board.Why.empty()) {
+                try {
+                    board.Connection = Connection();
+                } catch (const Exception& refused) {
+                    board.Why = ShownErrorText(refused.Message());
+                }
+            }
+            return board;
+        };
+        restore_ = new TRestoreDialog(
+            chosen, avrdude_, [this] { return Running(); }, this);
+    }
+    restore_->OpenWithBackupsNow();
+}
+
 void TBoardDialog::Start(TBoardAction action) {
-    if (Running()) {
+    // One run at the board at a time: the restore's, or this dialog's.
+    if (Running() || (restore_ != nullptr && restore_->Running())) {
         return;
     }
     TBoardConnection connection = putBackTo_;
@@ -398,7 +392,7 @@ void TBoardDialog::Start(TBoardAction action) {
         }
         model_.SetImage(image);
     }
-    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, Now());
+    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, SteadyNow());
     if (!request) {
         Draw();
         return;
@@ -418,11 +412,11 @@ void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& conne
                                        TBoardRunSettings{PathText(*avrdude_), std::nullopt});
     connect(run_.get(), &TBoardRun::Messages, log_, &TBoardLog::Add);
     connect(run_.get(), &TBoardRun::Progress, this, [this](int stage, double done) {
-        model_.Progress(static_cast<TSessionStage>(stage), done, Now());
+        model_.Progress(static_cast<TSessionStage>(stage), done, SteadyNow());
         Draw();
     });
     connect(run_.get(), &TBoardRun::Waiting, this, [this] {
-        model_.Waiting(Now());
+        model_.Waiting(SteadyNow());
         Draw();
     });
     connect(run_.get(), &TBoardRun::BackupKept, this,
@@ -443,18 +437,7 @@ void TBoardDialog::OnFinished() {
     }
     tick_.stop();
     const std::unique_ptr<TBoardRun> run = std::move(run_);
-    if (run->Outcome()) {
-        model_.Succeeded(*run->Outcome(), Now(), LocalNow());
-    } else {
-        try {
-            std::rethrow_exception(run->Failure());
-        } catch (const EBoardError& failure) {
-            model_.Failed(failure, LocalNow());
-        } catch (...) {
-            model_.Failed(EBoardError(MessageToShow(std::current_exception()).value_or("")),
-                          LocalNow());
-        }
-    }
+    TellTheEnd(*run, model_);
     if (run->Outcome() && runKind_ == TBoardTask::TKind::Write && model_.View().CanPutBack) {
         putBackTo_ = run->Connection();
     }
@@ -472,7 +455,7 @@ void TBoardDialog::AskTheQuestion() {
     if (!question) {
         return;
     }
-    const std::optional<TRunRequest> request = model_.Answer(Ask(*this, *question), Now());
+    const std::optional<TRunRequest> request = model_.Answer(Ask(*this, *question), SteadyNow());
     if (request) {
         Run(*request, lastRun_);
     } else {
@@ -531,6 +514,9 @@ void TBoardDialog::Draw() {
     for (QWidget* choice :
          std::initializer_list<QWidget*>{programmers_, port_, refresh_, parts_, baud_}) {
         choice->setEnabled(view.ChoicesEditable);
+    }
+    if (restore_ != nullptr) {
+        restore_->BoardChanged();
     }
     write_->setEnabled(view.CanWrite);
     read_->setEnabled(view.CanRead);

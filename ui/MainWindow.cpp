@@ -30,6 +30,10 @@ void TMainWindow::MakeMenus() {
             [this] { OpenBoardDialog(TBoardAction::Write); });
     connect(board->addAction("&Read board\u2026"), &QAction::triggered, this,
             [this] { OpenBoardDialog(TBoardAction::Read); });
+    connect(board->addAction("Re&store a backup\u2026"), &QAction::triggered, this, [this] {
+        OpenBoardDialog(TBoardAction::Read);
+        boardDialog_->OpenRestore();
+    });
 }
 
 void TMainWindow::OpenBoardDialog(TBoardAction action) {
