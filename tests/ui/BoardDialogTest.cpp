@@ -378,6 +378,13 @@ void BoardDialogTest::restoreFromTheListPutsBackTheEarlierBytes() {
     QVERIFY(RunRestoreStep(*restore, "RestoreButton"));
     QVERIFY2(HeadlineOf(*restore).startsWith("Restored and verified: 8 bytes in "),
              qPrintable(HeadlineOf(*restore)));
+    // Every address only after a question; No leaves the board as it is.
+    const QString asked = Answering("Do not restore", [restore] {
+        QTest::mouseClick(restore->findChild<QPushButton*>("RestoreWholeButton"), Qt::LeftButton);
+    });
+    QVERIFY2(asked.startsWith("Restore every address puts back all 1024 bytes of the backup of "),
+             qPrintable(asked));
+    QVERIFY(!restore->Running());
     QCOMPARE(BoardRuns().size(), 3);
     QCOMPARE(board.Stop(), before); // the flash is checked at the board's end too
 }
