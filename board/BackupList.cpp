@@ -2,6 +2,7 @@
 
 #include "BackupName.h"
 #include "config/HexReader.h"
+#include "config/ImageSettings.h"
 #include "config/ImageText.h"
 
 #include <algorithm>
@@ -60,6 +61,19 @@ std::string ImageContentText(const TConfigImage& bytes) {
         break;
     }
     return ConfigImageBytes(bytes) + ": no configuration";
+}
+
+std::vector<std::string> EepromChanges(const TConfigImage& before, const TConfigImage& after,
+                                       std::string_view beforeLabel, std::string_view afterLabel) {
+    if (before == after) {
+        return {};
+    }
+    if (EepromHoldsOf(before) == TEepromHolds::Configuration &&
+        EepromHoldsOf(after) == TEepromHolds::Configuration) {
+        return ImageChanges(before, after);
+    }
+    return {std::string(beforeLabel) + ImageContentText(before),
+            std::string(afterLabel) + ImageContentText(after)};
 }
 
 std::optional<TBackupEntry> DescribeBackup(std::string_view fileName, std::string path,

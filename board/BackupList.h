@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vardel {
 
@@ -29,6 +30,12 @@ std::string HoldsName(TEepromHolds holds);
 // Addresses 0 to 7 in words: "01019001909B9B80, a configuration (X 400 steps, Y 400 steps)",
 // "FF FF FF FF FF FF FF FF: erased, no configuration".
 std::string ImageContentText(const TConfigImage& bytes);
+
+// What changes at addresses 0 to 7 from `before` to `after`: between two configurations, a line
+// for each setting that differs (ImageChanges); else both in words, after `beforeLabel` and
+// `afterLabel`. None when they hold the same.
+std::vector<std::string> EepromChanges(const TConfigImage& before, const TConfigImage& after,
+                                       std::string_view beforeLabel, std::string_view afterLabel);
 
 // A backup as the lists show it.
 struct TBackupEntry {

@@ -3,12 +3,12 @@
 #include "AvrdudeCommand.h"
 #include "BackupList.h"
 #include "ProgrammerAnswer.h"
+#include "RunText.h"
 #include "config/ImageSettings.h"
 #include "config/ImageText.h"
 #include "platform/ApplicationText.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -41,25 +41,6 @@ TActionWords WordsOf(TBoardAction action) {
             "Putting back what the board on "};
 }
 
-std::string Seconds(milliseconds elapsed) {
-    const long tenths = std::lround(static_cast<double>(elapsed.count()) / 100.0);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-}
-
-std::string ClockText(const std::tm& at) {
-    std::array<char, 16> text{};
-    return {text.data(), std::strftime(text.data(), text.size(), "%H:%M:%S", &at)};
-}
-
-// The reason a failure gives, for its headline: the message up to its first clause's end.
-std::string ShortReason(const std::string& message) {
-    std::size_t end = message.size();
-    for (const char* mark : {"; ", ". ", " ("}) {
-        end = std::min(end, message.find(mark));
-    }
-    return message.substr(0, end);
-}
-
 TConfigImage FirstEight(const TEepromBytes& bytes) {
     TConfigImage image{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
@@ -76,16 +57,11 @@ std::string HoldsText(const TConfigImage& image) {
 
 // What a write changed at addresses 0 to 7, from what the board held before.
 std::vector<std::string> ChangesFrom(const TConfigImage& before, const TConfigImage& after) {
-    if (EepromHoldsOf(before) != TEepromHolds::Configuration ||
-        EepromHoldsOf(after) != TEepromHolds::Configuration) {
-        if (before == after) {
-            return {"Nothing changed: the board held these bytes already."};
-        }
-        return {"Before: " + ImageContentText(before), "Now: " + ImageContentText(after)};
-    }
-    std::vector<std::string> changes = ImageChanges(before, after);
+    std::vector<std::string> changes = EepromChanges(before, after, "Before: ", "Now: ");
     if (changes.empty()) {
-        changes.emplace_back("Nothing changed: the board held these settings already.");
+        changes.emplace_back(EepromHoldsOf(after) == TEepromHolds::Configuration
+                                 ? "Nothing changed: the board held these settings already."
+                                 : "Nothing changed: the board held these bytes already.");
     }
     return changes;
 }
@@ -299,7 +275,7 @@ void TBoardDialogModel::Succeeded(const TBoardOutcome& outcome, milliseconds now
     const std::size_t bytes =
         run.Action == TBoardAction::Read ? outcome.Before.size() : run.Image.size();
     view_.Headline = std::string(words.Done) + ": " + std::to_string(bytes) + " bytes in " +
-                     Seconds(now - run.Started) + ", " + ClockText(at);
+                     SecondsText(now - run.Started) + ", " + ClockText(at);
     view_.Result = TRunResult::Succeeded;
     const TConfigImage before = FirstEight(outcome.Before);
     if (run.Action == TBoardAction::Read) {

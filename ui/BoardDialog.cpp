@@ -4,6 +4,8 @@
 #include "BoardLog.h"
 #include "BoardText.h"
 #include "ConnectionFields.h"
+#include "DialogRun.h"
+#include "RestoreDialog.h"
 #include "board/AvrdudeListing.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
@@ -25,7 +27,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 namespace vardel {
@@ -53,18 +54,6 @@ QString LinesText(const std::string& text) {
     return lines;
 }
 
-std::chrono::milliseconds Now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm at{};
-    localtime_r(&now, &at);
-    return at;
-}
-
 // A label `lines` tall at the least, wrapping its text.
 QLabel* MakeNote(QWidget& parent, const QString& name, int lines) {
     auto* note = new QLabel(&parent);
@@ -84,7 +73,7 @@ TBoardDialog::TBoardDialog(TFormSource form, TPortSource ports, QWidget* parent)
     MakeControls(std::move(ports));
     tick_.setInterval(kTickInterval);
     connect(&tick_, &QTimer::timeout, this, [this] {
-        model_.Tick(Now());
+        model_.Tick(SteadyNow());
         Draw();
     });
     // The question after a run is asked once its end has been drawn, outside the run's signal.
@@ -210,8 +199,28 @@ void TBoardDialog::Open(TBoardAction action) {
     }
 }
 
+void TBoardDialog::OpenRestore() {
+    if (restore_ == nullptr) {
+        const auto chosen = [this] {
+            TRestoreDialog::TChosenBoard board{std::nullopt, model_.View().NotReady};
+            if (board.Why.empty()) {
+                try {
+                    board.Connection = fields_->Connection();
+                } catch (const Exception& refused) {
+                    board.Why = ShownErrorText(refused.Message());
+                }
+            }
+            return board;
+        };
+        restore_ = new TRestoreDialog(
+            chosen, fields_->Avrdude(), [this] { return Running(); }, this);
+    }
+    restore_->OpenWithBackupsNow();
+}
+
 void TBoardDialog::Start(TBoardAction action) {
-    if (Running()) {
+    // One run at the board at a time: the restore's, or this dialog's.
+    if (Running() || (restore_ != nullptr && restore_->Running())) {
         return;
     }
     TBoardConnection connection = putBackTo_;
@@ -230,7 +239,7 @@ void TBoardDialog::Start(TBoardAction action) {
         }
         model_.SetImage(image);
     }
-    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, Now());
+    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, SteadyNow());
     if (!request) {
         Draw();
         return;
@@ -251,11 +260,11 @@ void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& conne
                                     TBoardRunSettings{PathText(*fields_->Avrdude()), std::nullopt});
     connect(run_.get(), &TBoardRun::Messages, log_, &TBoardLog::Add);
     connect(run_.get(), &TBoardRun::Progress, this, [this](int stage, double done) {
-        model_.Progress(static_cast<TSessionStage>(stage), done, Now());
+        model_.Progress(static_cast<TSessionStage>(stage), done, SteadyNow());
         Draw();
     });
     connect(run_.get(), &TBoardRun::Waiting, this, [this] {
-        model_.Waiting(Now());
+        model_.Waiting(SteadyNow());
         Draw();
     });
     connect(run_.get(), &TBoardRun::BackupKept, this,
@@ -276,18 +285,7 @@ void TBoardDialog::OnFinished() {
     }
     tick_.stop();
     const std::unique_ptr<TBoardRun> run = std::move(run_);
-    if (run->Outcome()) {
-        model_.Succeeded(*run->Outcome(), Now(), LocalNow());
-    } else {
-        try {
-            std::rethrow_exception(run->Failure());
-        } catch (const EBoardError& failure) {
-            model_.Failed(failure, LocalNow());
-        } catch (...) {
-            model_.Failed(EBoardError(MessageToShow(std::current_exception()).value_or("")),
-                          LocalNow());
-        }
-    }
+    TellTheEnd(*run, model_);
     if (run->Outcome() && runKind_ == TBoardTask::TKind::Write && model_.View().CanPutBack) {
         putBackTo_ = run->Connection();
     }
@@ -305,7 +303,7 @@ void TBoardDialog::AskTheQuestion() {
     if (!question) {
         return;
     }
-    const std::optional<TRunRequest> request = model_.Answer(Ask(*this, *question), Now());
+    const std::optional<TRunRequest> request = model_.Answer(Ask(*this, *question), SteadyNow());
     if (request) {
         Run(*request, lastRun_);
     } else {
@@ -360,6 +358,9 @@ void TBoardDialog::Draw() {
         preview_->setPlainText(LinesText(view.Preview));
     }
     fields_->SetEditable(view.ChoicesEditable);
+    if (restore_ != nullptr) {
+        restore_->BoardChanged();
+    }
     write_->setEnabled(view.CanWrite);
     read_->setEnabled(view.CanRead);
     putBack_->setEnabled(view.CanPutBack);

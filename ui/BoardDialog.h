@@ -25,6 +25,8 @@ namespace vardel {
 
 class TBoardLog;
 class TConnectionFields;
+class TRestoreDialog;
+struct TBoardChoices;
 
 // The Board dialog, drawing TBoardDialogModel's view: the connection to the board (programmer,
 // port, part, baud rate), what a write will put in as the form changes, Write, Read and the
@@ -58,6 +60,9 @@ public:
     // Shows the dialog in front with the ports found now, the focus on the button of `action`
     // (none is the default: Enter in a field starts nothing).
     void Open(TBoardAction action);
+
+    // Board → Restore a backup…: the restore dialog, on the board these choices name.
+    void OpenRestore();
 
     [[nodiscard]] bool Running() const { return run_ != nullptr; }
     [[nodiscard]] const TBoardDialogView& View() const { return model_.View(); }
@@ -112,6 +117,7 @@ private:
     QTimer ask_;
 
     std::unique_ptr<TBoardRun> run_;
+    TRestoreDialog* restore_ = nullptr; // made when first opened
     QPushButton* startedBy_ = nullptr;
     TBoardConnection lastRun_; // the connection of the run started last, for the vouched one
     TBoardTask::TKind runKind_ = TBoardTask::TKind::Read;

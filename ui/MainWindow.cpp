@@ -31,6 +31,10 @@ void TMainWindow::MakeMenus() {
             [this] { OpenBoardDialog(TBoardAction::Write); });
     connect(board->addAction("&Read board\u2026"), &QAction::triggered, this,
             [this] { OpenBoardDialog(TBoardAction::Read); });
+    connect(board->addAction("Re&store a backup\u2026"), &QAction::triggered, this, [this] {
+        OpenBoardDialog(TBoardAction::Read);
+        boardDialog_->OpenRestore();
+    });
     board->addSeparator();
     connect(board->addAction("&Production run\u2026"), &QAction::triggered, this,
             &TMainWindow::OpenProductionRun);

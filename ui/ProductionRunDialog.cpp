@@ -4,6 +4,7 @@
 #include "BoardLog.h"
 #include "BoardText.h"
 #include "ConnectionFields.h"
+#include "DialogRun.h"
 #include "board/BoardError.h"
 #include "board/BoardRows.h"
 #include "board/RunLog.h"
@@ -43,11 +44,6 @@ constexpr int kResultLines = 5;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::chrono::milliseconds Now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 // The result panel's word and colours for the last board; the words tell it, the colours help.
@@ -366,12 +362,12 @@ void TProductionRunDialog::Step() {
     if (!run_ || board_) {
         return; // a board is being written: its end goes on
     }
-    const TRunStep step = run_->Next(Now(), PortExists(port_));
+    const TRunStep step = run_->Next(SteadyNow(), PortExists(port_));
     switch (step.Kind) {
     case TRunStep::TKind::Wait:
         break;
     case TRunStep::TKind::Probe:
-        run_->Probed(PortRefusedForNow(port_), Now());
+        run_->Probed(PortRefusedForNow(port_), SteadyNow());
         break;
     case TRunStep::TKind::Write:
         WriteBoard(step);

@@ -12,6 +12,7 @@
 #include "platform/posix/SysfsSerialPorts.h"
 #include "support/StandInSysfs.h"
 #include "ui/BoardChoices.h"
+#include "ui/RestoreDialog.h"
 #include "ui/TEdit.h"
 
 #include <QAccessible>
@@ -137,6 +138,36 @@ struct BoardWindow : test::FormFixture {
     }
 };
 
+// Board → Restore a backup… of the window, opened from its menu, with the backup of the write
+// before chosen.
+TRestoreDialog* OpenRestore(const BoardWindow& window) {
+    for (QAction* action : window.mainWindow->menuBar()->findChildren<QAction*>()) {
+        if (action->text() == "Re&store a backup\u2026") {
+            action->trigger();
+        }
+    }
+    auto* restore = window.dialog->findChild<TRestoreDialog*>();
+    if (restore != nullptr) {
+        restore->findChild<QListWidget*>("BackupList")->setCurrentRow(0);
+    }
+    return restore;
+}
+
+// Clicks `button` of the restore dialog and waits for its run's end.
+bool RunRestoreStep(TRestoreDialog& restore, const QString& button) {
+    QTest::mouseClick(restore.findChild<QPushButton*>(button), Qt::LeftButton);
+    return restore.Running() &&
+           QTest::qWaitFor([&restore] { return !restore.Running(); }, kRunMilliseconds);
+}
+
+QString PreviewOf(const TRestoreDialog& restore) {
+    return restore.findChild<QPlainTextEdit*>("Preview")->toPlainText();
+}
+
+QString HeadlineOf(const TRestoreDialog& restore) {
+    return restore.findChild<QLabel*>("Headline")->text();
+}
+
 // What the board holds, as the dialog's details show it: the settings, then the bytes.
 QString HoldsText(const TConfigImage& image) {
     return QString::fromStdString(ImageSettingsText(image) + "Bytes: " + ConfigImageBytes(image));
@@ -178,6 +209,8 @@ private slots:
     void cleanup();
     void writeChangesAddressesZeroToSevenOnly();
     void putBackRestoresWhatTheWriteReplaced();
+    void restoreFromTheListPutsBackTheEarlierBytes();
+    void restoreRefusesABoardChangedSinceItsRead();
     void readShowsWhatTheBoardHoldsAndLeavesTheForm();
     void previewFollowsTheFormAndTouchesNoControl();
     void refusedSettingsStartNoAvrdude_data();
@@ -316,6 +349,72 @@ void BoardDialogTest::putBackRestoresWhatTheWriteReplaced() {
     QCOMPARE(BoardRuns().size(), 2);
     QVERIFY(BoardRuns().back().contains(" -P " + QString::fromStdString(board.Port()) + " "));
     QCOMPARE(board.Stop(), before); // the flash is checked at the board's end too
+}
+
+void BoardDialogTest::restoreFromTheListPutsBackTheEarlierBytes() {
+    const BoardWindow window;
+    const BoardProcess::Eeprom before = Written(test::PatternEeprom(), kTwentyFourHundred);
+    BoardProcess board(window.dir.path().toStdString(), before);
+    const QString port = QString::fromStdString(board.Port());
+    window.Choose(port);
+    window.Click("WriteButton");
+    QVERIFY(window.WaitForTheEnd());
+    TRestoreDialog* restore = OpenRestore(window);
+    QVERIFY(restore != nullptr && restore->isVisible());
+    auto* list = restore->findChild<QListWidget*>("BackupList");
+    QCOMPARE(list->count(), 1);
+    const QString row = list->item(0)->text();
+    QVERIFY2(row.contains("   m328p   1024 bytes, 0 to 7: 01096001909B9B80, a configuration (X "
+                          "2400 steps, Y 400 steps)"),
+             qPrintable(row));
+    QVERIFY(PreviewOf(*restore).startsWith("Read the board first"));
+    QVERIFY(!restore->findChild<QPushButton*>("RestoreButton")->isEnabled());
+
+    QVERIFY(RunRestoreStep(*restore, "ReadButton"));
+    QVERIFY2(HeadlineOf(*restore).startsWith("Read: 1024 bytes in "),
+             qPrintable(HeadlineOf(*restore)));
+    QCOMPARE(PreviewOf(*restore), "Restore changes at addresses 0 to 7 of the board on " + port +
+                                      ":\nX-Axis: 400 \u2192 2400 steps");
+    QVERIFY(RunRestoreStep(*restore, "RestoreButton"));
+    QVERIFY2(HeadlineOf(*restore).startsWith("Restored and verified: 8 bytes in "),
+             qPrintable(HeadlineOf(*restore)));
+    // Every address only after a question; No leaves the board as it is.
+    const QString asked = Answering("Do not restore", [restore] {
+        QTest::mouseClick(restore->findChild<QPushButton*>("RestoreWholeButton"), Qt::LeftButton);
+    });
+    QVERIFY2(asked.startsWith("Restore every address puts back all 1024 bytes of the backup of "),
+             qPrintable(asked));
+    QVERIFY(!restore->Running());
+    QCOMPARE(BoardRuns().size(), 3);
+    QCOMPARE(board.Stop(), before); // the flash is checked at the board's end too
+}
+
+void BoardDialogTest::restoreRefusesABoardChangedSinceItsRead() {
+    const BoardWindow window;
+    constexpr TConfigImage held{0x01, 0x0C, 0x80, 0x01, 0x90, 0x9B, 0x9B, 0x80};
+    BoardProcess board(window.dir.path().toStdString(), Written(test::PatternEeprom(), held));
+    window.Choose(QString::fromStdString(board.Port()));
+    window.Click("WriteButton");
+    QVERIFY(window.WaitForTheEnd());
+    TRestoreDialog* restore = OpenRestore(window);
+    QVERIFY(restore != nullptr);
+    QVERIFY(RunRestoreStep(*restore, "ReadButton"));
+    QVERIFY(restore->findChild<QPushButton*>("RestoreButton")->isEnabled());
+
+    // The board changes after the read the preview was made from: a write of 2400 X steps.
+    auto* revolutions = window.Find<TEdit>("Edit1");
+    revolutions->selectAll();
+    QTest::keyClicks(revolutions, "5");
+    QTRY_VERIFY(window.Preview().contains("X-Axis: 2400 steps"));
+    window.Click("WriteButton");
+    QVERIFY(window.WaitForTheEnd());
+    QVERIFY(window.Headline().startsWith("Written and verified"));
+
+    QVERIFY(RunRestoreStep(*restore, "RestoreButton"));
+    QVERIFY2(HeadlineOf(*restore).startsWith("Nothing restored: "),
+             qPrintable(HeadlineOf(*restore)));
+    QVERIFY(PreviewOf(*restore).startsWith("Read the board first"));
+    QCOMPARE(board.Stop(), Written(test::PatternEeprom(), kTwentyFourHundred));
 }
 
 void BoardDialogTest::readShowsWhatTheBoardHoldsAndLeavesTheForm() {

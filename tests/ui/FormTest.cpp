@@ -251,7 +251,8 @@ void FormTest::menuBarHoldsFileAndBoard() {
         }
     }
     QCOMPARE(entries, (QStringList{"&File:", "E&xit", "&Board:", "&Write to board\u2026",
-                                   "&Read board\u2026", "", "&Production run\u2026"}));
+                                   "&Read board\u2026", "Re&store a backup\u2026", "",
+                                   "&Production run\u2026"}));
     // File > Exit closes the window, as Alt+F4 does.
     QAction* exit = window.mainWindow->menuBar()->actions().front()->menu()->actions().front();
     QCOMPARE(exit->shortcut(), QKeySequence("Alt+F4"));
