@@ -9,7 +9,7 @@ namespace vardel {
 inline std::tm LocalTimeOf(std::time_t moment) {
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &moment);
+    static_cast<void>(localtime_s(&local, &moment)); // on an error, 00:00:00
 #else
     localtime_r(&moment, &local);
 #endif
@@ -19,7 +19,7 @@ inline std::tm LocalTimeOf(std::time_t moment) {
 inline std::tm UtcTimeOf(std::time_t moment) {
     std::tm utc{};
 #ifdef _WIN32
-    gmtime_s(&utc, &moment);
+    static_cast<void>(gmtime_s(&utc, &moment));
 #else
     gmtime_r(&moment, &utc);
 #endif

@@ -72,14 +72,29 @@ TBoardRun::~TBoardRun() {
 
 void TBoardRun::Start(HWND target, TBoardConnection connection, TBoardTask task, TBoardTrust trust,
                       TBoardRunSettings settings) {
+    Launch(target,
+           [connection = std::move(connection), task = std::move(task), trust = std::move(trust),
+            settings = std::move(settings)](TBoardEvent& done, TBoardRunWatch& watch) {
+               done.Outcome = RunBoardTask(connection, task, trust, settings, watch);
+           });
+}
+
+void TBoardRun::StartRunBoard(HWND target, TRunBoardSetup setup, int sequence, TConfigImage image) {
+    Launch(target, [this, setup = std::move(setup), sequence, image](TBoardEvent& done,
+                                                                     TBoardRunWatch& watch) {
+        done.Record =
+            WriteRunBoard(setup, sequence, image, watch, [this] { return cancelled_.load(); });
+    });
+}
+
+void TBoardRun::Launch(HWND target, std::function<void(TBoardEvent&, TBoardRunWatch&)> work) {
     target_ = target;
     cancelled_ = false;
-    thread_ = std::thread([this, connection = std::move(connection), task = std::move(task),
-                           trust = std::move(trust), settings = std::move(settings)] {
+    thread_ = std::thread([this, work = std::move(work)] {
         TPostingWatch watch(target_, cancelled_);
         try {
             TBoardEvent done = EventOf(TBoardEvent::TKind::Done);
-            done.Outcome = RunBoardTask(connection, task, trust, settings, watch);
+            work(done, watch);
             Post(target_, std::move(done));
         } catch (...) {
             TBoardEvent failed = EventOf(TBoardEvent::TKind::Failed);

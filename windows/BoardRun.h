@@ -1,11 +1,13 @@
 #pragma once
 
 #include "board/BoardRunner.h"
+#include "board/RunBoard.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@ struct TBoardEvent {
     TSessionStage Stage = TSessionStage::Connecting;
     double Progress = 0;                  // how far the step's progress bars are, 0 to 1
     std::optional<TBoardOutcome> Outcome; // once done
+    std::optional<TRunRecord> Record;     // once a production run's board is done
     std::exception_ptr Failure;           // once failed: an EBoardError, or any other error
 };
 
@@ -53,6 +56,8 @@ public:
     // Runs the session, its events going to `target`.
     void Start(HWND target, TBoardConnection connection, TBoardTask task, TBoardTrust trust,
                TBoardRunSettings settings);
+    // Writes board `sequence` of a production run (WriteRunBoard), its record in the Done event.
+    void StartRunBoard(HWND target, TRunBoardSetup setup, int sequence, TConfigImage image);
     // From Start until Finish or Stop.
     [[nodiscard]] bool Running() const { return thread_.joinable(); }
     // Asks the session to stop (a write that has begun is let finish and checked); its last event
@@ -65,6 +70,10 @@ public:
     void Stop();
 
 private:
+    // Runs `work` on the thread, its watch posting to `target`; the event it fills goes last, as
+    // Done, or Failed when it throws.
+    void Launch(HWND target, std::function<void(TBoardEvent&, TBoardRunWatch&)> work);
+
     HWND target_ = nullptr;
     std::atomic<bool> cancelled_{false};
     std::thread thread_;

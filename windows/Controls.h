@@ -35,6 +35,7 @@ public:
     explicit TComboBox(HWND handle);
 
     [[nodiscard]] std::int32_t ItemIndex() const override;
+    [[nodiscard]] HWND Handle() const { return handle_; }
 
 private:
     HWND handle_;

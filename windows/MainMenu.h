@@ -9,9 +9,11 @@ enum TMenuCommand : UINT {
     kMenuExit = 40001,
     kMenuWriteToBoard,
     kMenuReadBoard,
+    kMenuProductionRun,
 };
 
-// The menu bar above the form: File with Exit, Board with Write to board… and Read board….
+// The menu bar above the form: File with Exit, Board with Write to board…, Read board… and
+// Production run….
 HMENU CreateMainMenu();
 
 } // namespace vardel::win32

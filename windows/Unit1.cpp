@@ -344,8 +344,44 @@ void TForm1::OpenBoardDialog(TBoardAction action) {
     }
 }
 
+void TForm1::OpenProductionRun() {
+    try {
+        if (!productionRun_) {
+            HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            try {
+                productionRun_ = std::make_unique<TProductionRunDialog>(
+                    handle_, exceptionHandler_,
+                    TProductionRunDialog::TFormSource{[this] { return BoardImage(); },
+                                                      [this] {
+                                                          return SettingTexts();
+                                                      }});
+            } catch (...) {
+                SetCursor(previous);
+                throw;
+            }
+            SetCursor(previous);
+        }
+        productionRun_->Open();
+    } catch (...) {
+        exceptionHandler_.HandleException(std::current_exception());
+    }
+}
+
+TSettingTexts TForm1::SettingTexts() const {
+    TSettingTexts texts;
+    for (const TSettingName& setting : kAllSettingNames) {
+        const std::wstring control = WideFromUtf8(std::string(setting.Control));
+        if (const auto list = lists_.find(control); list != lists_.end()) {
+            texts[setting.Option] = Utf8FromWide(WindowText(list->second->Handle()));
+        } else if (const auto entry = entries_.find(control); entry != entries_.end()) {
+            texts[setting.Option] = entry->second->Text();
+        }
+    }
+    return texts;
+}
+
 void TForm1::Close() {
-    if (board_ && !board_->AskToLeave()) {
+    if ((board_ && !board_->AskToLeave()) || (productionRun_ && !productionRun_->AskToLeave())) {
         return;
     }
     DestroyWindow(handle_);
@@ -378,6 +414,8 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             OpenBoardDialog(TBoardAction::Write);
         } else if (lParam == 0 && LOWORD(wParam) == kMenuReadBoard) {
             OpenBoardDialog(TBoardAction::Read);
+        } else if (lParam == 0 && LOWORD(wParam) == kMenuProductionRun) {
+            OpenProductionRun();
         }
         return 0; // IDOK and IDCANCEL (Return, Esc) do nothing
     case WM_CTLCOLORSTATIC: {

@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "ExceptionHandler.h"
 #include "FormDesign.h"
+#include "ProductionRunDialog.h"
 #include "config/ImagePreview.h"
 
 #include <windows.h>
@@ -36,6 +37,8 @@ public:
 
     // Opens the Board dialog, ready for the action.
     void OpenBoardDialog(TBoardAction action);
+    // Opens the Production run dialog.
+    void OpenProductionRun();
 
 private:
     struct TChild {
@@ -55,6 +58,8 @@ private:
     // The image the Generate command makes of the form, without saving it; none after its error
     // was shown.
     std::optional<TConfigImage> BoardImage();
+    // The settings as typed, under their options, for a table of boards' rows.
+    [[nodiscard]] TSettingTexts SettingTexts() const;
     // The same image, or the command's refusal, touching no control.
     [[nodiscard]] TImagePreview PreviewImage();
     // A list or an entry changed: the Board dialog hears of it once the change has settled.
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<TMemo> Memo1;
     HWND Button1 = nullptr;
     std::unique_ptr<TBoardDialog> board_;
+    std::unique_ptr<TProductionRunDialog> productionRun_;
     HWND boardStatus_ = nullptr;
     bool runOutOfSight_ = false;
     bool settingsChangePending_ = false;

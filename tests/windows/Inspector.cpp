@@ -26,7 +26,8 @@
 //                   frame that density gives it, as the system does
 //   command ID      sends the window the command of a menu entry
 //   close           asks the window to close
-// Each asks the configurator window (class TForm1), or, after "board", the Board dialog.
+// Each asks the configurator window (class TForm1), after "board" the Board dialog, after "run"
+// the Production run dialog.
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -367,21 +368,26 @@ void SendDpiChanged(HWND window, UINT dpi, int old) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    // "board" before a command asks it of the Board dialog.
-    const bool board = argc > 1 && std::wstring(argv[1]) == L"board";
-    if (board) {
+    // "board" or "run" before a command asks it of the Board or the Production run dialog.
+    const wchar_t* windowClass = L"TForm1";
+    if (argc > 1 && std::wstring(argv[1]) == L"board") {
+        windowClass = L"TBoardDialog";
+    } else if (argc > 1 && std::wstring(argv[1]) == L"run") {
+        windowClass = L"TProductionRunDialog";
+    }
+    if (windowClass != std::wstring(L"TForm1")) {
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::cerr << "usage: inspector [board] COMMAND [ARGUMENT]\n";
+        std::cerr << "usage: inspector [board|run] COMMAND [ARGUMENT]\n";
         return 2;
     }
     const std::wstring command = argv[1];
     const std::string argument = argc > 2 ? Utf8FromWide(argv[2]) : "";
     json result;
     try {
-        HWND window = WindowOfClass(board ? L"TBoardDialog" : L"TForm1");
+        HWND window = WindowOfClass(windowClass);
         if (command == L"dump") {
             result = Dump(window, argument.empty() ? GetDpiForWindow(window)
                                                    : static_cast<UINT>(std::stoi(argument)));

@@ -91,7 +91,8 @@ TEST(Form, HasItsMenuBarOutsideTheClientArea) {
               (std::vector<std::wstring>{
                   L"&File {", L"E&xit " + std::to_wstring(kMenuExit), L"}", L"&Board {",
                   L"&Write to board\u2026 " + std::to_wstring(kMenuWriteToBoard),
-                  L"&Read board\u2026 " + std::to_wstring(kMenuReadBoard), L"}"}));
+                  L"&Read board\u2026 " + std::to_wstring(kMenuReadBoard),
+                  L"&Production run\u2026 " + std::to_wstring(kMenuProductionRun), L"}"}));
     RECT client{};
     GetClientRect(form.Handle(), &client);
     const UINT dpi = GetDpiForWindow(form.Handle());
