@@ -139,10 +139,12 @@ TEST_F(Board, ABootLoaderThatLeftWhileTheBackupWasSavedGetsNothing) {
     }
     BoardProcess board(dir.Path(), test::PatternEeprom());
     // Only the first fsync, the backup's: the image file's comes after it. Well past the half
-    // second ATmegaBOOT waits, on a simulation that may fall behind real time.
-    const auto written = Tool(Joined({"write"}, Connection(board)),
-                              {VARDEL_STRACE, "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                               "inject=fsync:delay_exit=2500000:when=1"});
+    // second ATmegaBOOT waits, on a simulation that may fall behind real time. A sanitized build's
+    // leak check cannot run under strace's ptrace: it is left to the other cases.
+    const auto written =
+        Tool(Joined({"write"}, Connection(board)),
+             {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", VARDEL_STRACE, "-o", "/dev/null", "-e",
+              "trace=fsync", "-e", "inject=fsync:delay_exit=2500000:when=1"});
     EXPECT_EQ(written.exitCode, 1);
     EXPECT_NE(written.err.find("the board on " + board.Port() +
                                " did not answer the write: its boot loader had left"),
