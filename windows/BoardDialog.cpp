@@ -3,6 +3,7 @@
 #include "AccessibleName.h"
 #include "BoardChoices.h"
 #include "ComboCompletion.h"
+#include "DialogControls.h"
 #include "Layout.h"
 #include "OwnedWindow.h"
 #include "Question.h"
@@ -62,34 +63,6 @@ constexpr COLORREF kSucceededColour = RGB(0x1B, 0x6B, 0x1B);
 constexpr COLORREF kNothingDoneColour = RGB(0x8A, 0x4B, 0x00);
 constexpr COLORREF kMayHoldPartColour = RGB(0xA0, 0x00, 0x00);
 
-void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpszClassName = kWindowClass;
-    windowClass.hInstance = instance;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    RegisterClassExW(&windowClass);
-}
-
-std::chrono::milliseconds Now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm at{};
-    static_cast<void>(localtime_s(&at, &now)); // on an error, 00:00:00
-    return at;
-}
-
-// "id — description", as avrdude lists it.
-std::wstring EntryText(const TAvrdudeEntry& entry) {
-    return WideFromUtf8(entry.Id + " \u2014 " + entry.Description);
-}
-
 std::wstring PortText(const TSerialPort& port) {
     return WideFromUtf8(port.Description.empty() ? port.Name
                                                  : port.Name + " \u2014 " + port.Description);
@@ -122,23 +95,6 @@ bool SetText(HWND control, const std::wstring& text) {
     return true;
 }
 
-void Fill(HWND list, const std::vector<TAvrdudeEntry>& entries) {
-    SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (const auto& entry : entries) {
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(EntryText(entry).c_str()));
-    }
-}
-
-int IndexOf(const std::vector<TAvrdudeEntry>& entries, const std::string& id) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&id](const TAvrdudeEntry& entry) { return entry.Id == id; });
-    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
-}
-
-int Selected(HWND list) {
-    return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
-}
-
 void Enable(HWND control, bool enabled) {
     EnableWindow(control, enabled ? TRUE : FALSE);
 }
@@ -153,37 +109,6 @@ void SetPlaceholder(HWND comboBox, const char* text) {
     }
 }
 
-// The size of a caption in one line in `font`, its access key's mark left out (measured without
-// it: Wine measures a caption with the mark a few pixels short of what it draws).
-SIZE Measured(HWND window, HFONT font, const std::wstring& text) {
-    std::wstring measured;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'&' && i + 1 < text.size()) {
-            ++i; // "&&" is one ampersand
-        }
-        measured += text[i];
-    }
-    RECT bounds{};
-    HDC dc = GetDC(window);
-    HGDIOBJ previous = SelectObject(dc, font);
-    DrawTextW(dc, measured.data(), static_cast<int>(measured.size()), &bounds,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-// The height of a line of `font` and the width of its average character.
-SIZE LineOf(HWND window, HFONT font) {
-    TEXTMETRICW metrics{};
-    HDC dc = GetDC(window);
-    HGDIOBJ previous = SelectObject(dc, font);
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    return {metrics.tmAveCharWidth, metrics.tmHeight};
-}
-
 } // namespace
 
 TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource form,
@@ -193,7 +118,7 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource fo
     , form_(std::move(form))
     , changed_(std::move(changed)) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterWindowClass(instance, &TBoardDialog::WindowProc);
+    RegisterDialogClass(instance, kWindowClass, &TBoardDialog::WindowProc);
     // Beside the window, where it leaves the form in view.
     RECT beside{};
     GetWindowRect(owner_, &beside);
@@ -555,7 +480,7 @@ void TBoardDialog::Start(TBoardAction action, int button) {
         }
         model_.SetImage(image);
     }
-    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, Now());
+    const std::optional<TRunRequest> request = model_.Start(action, connection.Port, SteadyNow());
     if (!request) {
         Draw();
         return;
@@ -593,10 +518,10 @@ void TBoardDialog::Take(TBoardEvent& event) {
         AppendMessages(event.Text);
         return;
     case TKind::Progress:
-        model_.Progress(event.Stage, event.Progress, Now());
+        model_.Progress(event.Stage, event.Progress, SteadyNow());
         break;
     case TKind::Waiting:
-        model_.Waiting(Now());
+        model_.Waiting(SteadyNow());
         break;
     case TKind::BackupKept:
         model_.BackupKept(event.Text);
@@ -616,7 +541,7 @@ void TBoardDialog::Finished(TBoardEvent& event) {
     KillTimer(handle_, kTickTimer);
     run_.Finish();
     if (event.Outcome) {
-        model_.Succeeded(*event.Outcome, Now(), LocalNow());
+        model_.Succeeded(*event.Outcome, SteadyNow(), LocalNow());
     } else {
         try {
             std::rethrow_exception(event.Failure);
@@ -646,7 +571,7 @@ void TBoardDialog::AskTheQuestion() {
     if (!question) {
         return;
     }
-    const std::optional<TRunRequest> request = model_.Answer(Ask(handle_, *question), Now());
+    const std::optional<TRunRequest> request = model_.Answer(Ask(handle_, *question), SteadyNow());
     if (request) {
         Run(*request, lastRun_);
     } else {
@@ -882,7 +807,7 @@ LRESULT TBoardDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_TIMER:
         if (wParam == kTickTimer) {
-            model_.Tick(Now());
+            model_.Tick(SteadyNow());
             Draw();
         }
         return 0;

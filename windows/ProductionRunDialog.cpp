@@ -3,6 +3,7 @@
 #include "AccessibleName.h"
 #include "BoardChoices.h"
 #include "ComboCompletion.h"
+#include "DialogControls.h"
 #include "Layout.h"
 #include "OwnedWindow.h"
 #include "Question.h"
@@ -56,42 +57,6 @@ constexpr int kRecentLines = 6;
 constexpr COLORREF kWrittenColour = RGB(0x1B, 0x6B, 0x1B);
 constexpr COLORREF kFailedColour = RGB(0xA0, 0x00, 0x00);
 
-void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpszClassName = kWindowClass;
-    windowClass.hInstance = instance;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    RegisterClassExW(&windowClass);
-}
-
-std::chrono::milliseconds Now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-std::wstring EntryText(const TAvrdudeEntry& entry) {
-    return WideFromUtf8(entry.Id + " \u2014 " + entry.Description);
-}
-
-void Fill(HWND list, const std::vector<TAvrdudeEntry>& entries) {
-    for (const auto& entry : entries) {
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(EntryText(entry).c_str()));
-    }
-}
-
-int IndexOf(const std::vector<TAvrdudeEntry>& entries, const std::string& id) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&id](const TAvrdudeEntry& entry) { return entry.Id == id; });
-    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
-}
-
-int Selected(HWND list) {
-    return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
-}
-
 bool Checked(HWND button) {
     return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -115,34 +80,6 @@ int NumberIn(HWND entry, int least, const std::string& what) {
     return number;
 }
 
-SIZE Measured(HWND window, HFONT font, const std::wstring& text) {
-    std::wstring measured;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'&' && i + 1 < text.size()) {
-            ++i;
-        }
-        measured += text[i];
-    }
-    RECT bounds{};
-    HDC dc = GetDC(window);
-    HGDIOBJ previous = SelectObject(dc, font);
-    DrawTextW(dc, measured.data(), static_cast<int>(measured.size()), &bounds,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-int LineHeight(HWND window, HFONT font) {
-    TEXTMETRICW metrics{};
-    HDC dc = GetDC(window);
-    HGDIOBJ previous = SelectObject(dc, font);
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    return metrics.tmHeight;
-}
-
 } // namespace
 
 TProductionRunDialog::TProductionRunDialog(HWND owner, IExceptionHandler& errors, TFormSource form)
@@ -152,7 +89,7 @@ TProductionRunDialog::TProductionRunDialog(HWND owner, IExceptionHandler& errors
     , writtenBrush_(CreateSolidBrush(kWrittenColour))
     , failedBrush_(CreateSolidBrush(kFailedColour)) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterWindowClass(instance, &TProductionRunDialog::WindowProc);
+    RegisterDialogClass(instance, kWindowClass, &TProductionRunDialog::WindowProc);
     RECT beside{};
     GetWindowRect(owner_, &beside);
     CreateWindowExW(kExStyle, kWindowClass, L"Production run", kStyle, beside.right + kMargin,
@@ -280,7 +217,7 @@ void TProductionRunDialog::Layout() {
     const auto buttonWidth = [&](int id) {
         return std::max<int>(scaled(kMinimumButtonWidth), caption(id) + scaled(kButtonPadding));
     };
-    const int line = LineHeight(handle_, font_);
+    const int line = LineOf(handle_, font_).cy;
     const int margin = scaled(kMargin);
     const int gap = scaled(kGap);
     const int width = scaled(kWidth);
@@ -334,7 +271,7 @@ void TProductionRunDialog::Layout() {
     top += buttonHeight + 2 * gap;
     place(kRunStatus, margin, top, width, kStatusLines * line);
     top += kStatusLines * line + gap;
-    const int panel = LineHeight(handle_, panelFont_) + 2 * scaled(kPanelPadding);
+    const int panel = LineOf(handle_, panelFont_).cy + 2 * scaled(kPanelPadding);
     place(kRunPanel, margin, top, width, panel);
     top += panel + gap;
     const int boxBorder = 2 * GetSystemMetricsForDpi(SM_CXEDGE, dpi_) + scaled(4);
@@ -344,7 +281,7 @@ void TProductionRunDialog::Layout() {
     top += line + gap;
     place(kRunRecentLabel, margin, top, width, line);
     top += line + gap / 2;
-    const int fixedLine = LineHeight(handle_, fixedFont_);
+    const int fixedLine = LineOf(handle_, fixedFont_).cy;
     const int scrollBar = GetSystemMetricsForDpi(SM_CYHSCROLL, dpi_);
     place(kRunRecent, margin, top, width, kRecentLines * fixedLine + boxBorder + scrollBar);
     top += kRecentLines * fixedLine + boxBorder + scrollBar + gap;
@@ -496,12 +433,12 @@ void TProductionRunDialog::Advance() {
     if (!run_ || writing_ != 0) {
         return;
     }
-    const TRunStep step = run_->Next(Now(), PortExists(setup_->Connection.Port));
+    const TRunStep step = run_->Next(SteadyNow(), PortExists(setup_->Connection.Port));
     switch (step.Kind) {
     case TRunStep::TKind::Wait:
         break;
     case TRunStep::TKind::Probe:
-        run_->Probed(PortRefusedForNow(setup_->Connection.Port), Now());
+        run_->Probed(PortRefusedForNow(setup_->Connection.Port), SteadyNow());
         break;
     case TRunStep::TKind::Write:
         writing_ = step.Sequence;
