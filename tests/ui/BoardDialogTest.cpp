@@ -49,6 +49,7 @@
 namespace vardel {
 namespace {
 
+using test::Answering;
 using test::BoardProcess;
 
 constexpr TConfigImage kInitialImage{0x01, 0x01, 0x90, 0x01, 0x90, 0x9B, 0x9B, 0x80};
@@ -171,31 +172,6 @@ QString HeadlineOf(const TRestoreDialog& restore) {
 // What the board holds, as the dialog's details show it: the settings, then the bytes.
 QString HoldsText(const TConfigImage& image) {
     return QString::fromStdString(ImageSettingsText(image) + "Bytes: " + ConfigImageBytes(image));
-}
-
-// Runs `action`; the first question asked meanwhile is answered with the button that says
-// `answer`. Returns what it asked, empty for none.
-QString Answering(const QString& answer, const std::function<void()>& action) {
-    QString asked;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !asked.isEmpty()) {
-            return;
-        }
-        asked = box->text();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-        box->reject();
-    });
-    poll.start();
-    action();
-    return asked;
 }
 
 } // namespace

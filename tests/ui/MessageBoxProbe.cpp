@@ -1,5 +1,6 @@
 #include "MessageBoxProbe.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +23,29 @@ std::optional<ShownMessageBox> CaptureMessageBox(const std::function<void()>& ac
     poll.start();
     action();
     return shown;
+}
+
+QString Answering(const QString& answer, const std::function<void()>& action) {
+    QString asked;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !asked.isEmpty()) {
+            return;
+        }
+        asked = box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answer) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+    poll.start();
+    action();
+    return asked;
 }
 
 } // namespace vardel::test

@@ -22,4 +22,8 @@ struct ShownMessageBox {
 // that the action never blocks.
 std::optional<ShownMessageBox> CaptureMessageBox(const std::function<void()>& action);
 
+// Runs `action`; the first question asked meanwhile is answered with the button that says
+// `answer`. Returns what it asked, empty for none.
+QString Answering(const QString& answer, const std::function<void()>& action);
+
 } // namespace vardel::test

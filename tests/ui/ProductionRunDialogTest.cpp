@@ -7,6 +7,7 @@
 
 #include "BoardProcess.h"
 #include "FormFixture.h"
+#include "MessageBoxProbe.h"
 #include "ui/BoardChoices.h"
 #include "ui/TEdit.h"
 
@@ -34,6 +35,7 @@ namespace vardel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Answering;
 using test::BoardProcess;
 using TBootLoader = BoardProcess::TBootLoader;
 
@@ -53,31 +55,6 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // A text field of a log record.
 QString Field(const nlohmann::json& record, const char* name) {
     return QString::fromStdString(record.at(name).get<std::string>());
-}
-
-// Runs `action`; the first question asked meanwhile is answered with the button that says
-// `answer`. Returns what it asked, empty for none.
-QString Answering(const QString& answer, const std::function<void()>& action) {
-    QString asked;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !asked.isEmpty()) {
-            return;
-        }
-        asked = box->text();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-        box->reject();
-    });
-    poll.start();
-    action();
-    return asked;
 }
 
 // The window with its production run's dialog opened from the menu, the connection chosen for the
