@@ -190,6 +190,13 @@ void BoardProcess::End() {
     EXPECT_EQ(FlashChanges(ReadBinary(flashDump_)), "");
 }
 
+const std::string& BoardProcess::Port() const {
+    if (pid_ <= 0) {
+        throw std::logic_error("the simulated board on " + port_ + " has ended");
+    }
+    return port_;
+}
+
 std::string BoardProcess::Baud() const {
     return bootLoader_ == TBootLoader::AtmegaBoot ? "57600" : "115200";
 }

@@ -39,7 +39,8 @@ public:
     BoardProcess& operator=(BoardProcess&&) = delete;
     ~BoardProcess();
 
-    [[nodiscard]] const std::string& Port() const { return port_; }
+    // Throws once the board has ended: its pseudo-terminal's name may be another board's by then.
+    [[nodiscard]] const std::string& Port() const;
     [[nodiscard]] std::string Baud() const;
     [[nodiscard]] std::string Programmer() const; // avrdude's name for the boot loader's protocol
     [[nodiscard]] std::string Part() const;       // avrdude's name for the chip

@@ -35,9 +35,10 @@ TEST_P(ProgrammerName, IsTakenAsAvrdudeResolvesIt) {
         if (bootLoader == TBootLoader::Optiboot) {
             EXPECT_EQ(written.exitCode, 1);
             EXPECT_NE(written.err.find("is Optiboot 4.4"), std::string::npos) << written.err;
-            EXPECT_EQ(board.Stop(), test::PatternEeprom());
             const auto read = Tool(Joined({"read"}, Through(GetParam(), board)));
             EXPECT_EQ(read.exitCode, 1) << read.out;
+            EXPECT_NE(read.err.find("is Optiboot 4.4"), std::string::npos) << read.err;
+            EXPECT_EQ(board.Stop(), test::PatternEeprom());
         } else {
             EXPECT_EQ(written.exitCode, 0) << written.err;
             EXPECT_EQ(board.Stop(), ConfiguredEeprom());
@@ -155,11 +156,18 @@ TEST_F(Board, ABootLoaderThatLeftWhileTheBackupWasSavedGetsNothing) {
     EXPECT_EQ(board.Stop(), test::PatternEeprom());
 }
 
-// Ctrl-C before the write has begun ends avrdude, and nothing is written.
+// Ctrl-C before the write has begun ends avrdude, and nothing is written. The terminal's Ctrl-C
+// reaches the tool alone (avrdude runs in a process group of its own); it comes here as the
+// board's session starts, while avrdude asks the boot loader.
 TEST_F(Board, ACtrlCBeforeTheWriteWritesNothing) {
+    const fs::path avrdude = dir.Path() / "interrupted-avrdude";
+    test::WriteFile(avrdude,
+                    std::string("#!/bin/sh\ncase \" $* \" in *\" -t \"*) kill -INT $PPID ;; "
+                                "esac\nexec ") +
+                        VARDEL_AVRDUDE + " \"$@\"\n");
+    fs::permissions(avrdude, fs::perms::owner_all);
     BoardProcess board(dir.Path(), test::PatternEeprom());
-    const auto stopped = Tool(Joined({"write"}, Connection(board)),
-                              {"/usr/bin/timeout", "--preserve-status", "--signal=INT", "0.3s"});
+    const auto stopped = Tool(Joined({"write", "--avrdude", avrdude.string()}, Connection(board)));
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_NE(stopped.err.find("stopped by the user; nothing was written to the board on " +
                                board.Port()),
