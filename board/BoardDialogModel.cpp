@@ -9,7 +9,6 @@
 #include "platform/ApplicationText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace vardel {
@@ -68,6 +67,21 @@ std::vector<std::string> ChangesFrom(const TConfigImage& before, const TConfigIm
 
 } // namespace
 
+TDialogQuestion RunCloseQuestion(bool writes, const std::string& port, bool quitting) {
+    const std::string what = writes ? "writes" : "reads";
+    if (quitting) {
+        return TDialogQuestion{"A run still " + what + " the board on " + port +
+                                   ". Leaving stops it: nothing is written when it is stopped "
+                                   "before its write, and a write that has begun is let finish "
+                                   "and checked first.",
+                               "Stop the run and leave", "Keep it running"};
+    }
+    return TDialogQuestion{"A run still " + what + " the board on " + port +
+                               ". Stop it, or keep it running with the dialog closed (the main "
+                               "window shows it)?",
+                           "Stop the run", "Keep it running"};
+}
+
 TBoardDialogModel::TBoardDialogModel(TFrontEnd frontEnd)
     : frontEnd_(frontEnd) {
     Update();
@@ -85,13 +99,14 @@ void TBoardDialogModel::SetReady(bool ready, std::string why) {
     Update();
 }
 
+void TBoardDialogModel::SetOtherRun(std::string status) {
+    otherRun_ = std::move(status);
+    Update();
+}
+
 TRunRequest TBoardDialogModel::Begin(TBoardAction action, std::string port,
                                      const TBoardTrust& trust, milliseconds now) {
-    TRun run;
-    run.Action = action;
-    run.Port = std::move(port);
-    run.Trust = trust;
-    run.Started = now;
+    TRun run{action, trust, TSessionProgress(std::move(port), action != TBoardAction::Read, now)};
     TRunRequest request{ReadTask(), trust};
     if (action == TBoardAction::Write) {
         run.Image = *image_;
@@ -142,7 +157,7 @@ std::optional<TRunRequest> TBoardDialogModel::Answer(bool yes, milliseconds now)
         Update();
         return std::nullopt;
     }
-    return Begin(asked.Action, asked.Port, asked.Trust, now);
+    return Begin(asked.Action, asked.Session.Port(), asked.Trust, now);
 }
 
 bool TBoardDialogModel::Stop() {
@@ -169,35 +184,19 @@ std::optional<TDialogQuestion> TBoardDialogModel::CloseQuestion(bool quitting) c
     if (!run_) {
         return std::nullopt;
     }
-    const std::string what = run_->Action == TBoardAction::Read ? "reads" : "writes";
-    if (quitting) {
-        return TDialogQuestion{"A run still " + what + " the board on " + run_->Port +
-                                   ". Leaving stops it: nothing is written when it is stopped "
-                                   "before its write, and a write that has begun is let finish "
-                                   "and checked first.",
-                               "Stop the run and leave", "Keep it running"};
-    }
-    return TDialogQuestion{"A run still " + what + " the board on " + run_->Port +
-                               ". Stop it, or keep it running with the dialog closed (the main "
-                               "window shows it)?",
-                           "Stop the run", "Keep it running"};
+    return RunCloseQuestion(run_->Action != TBoardAction::Read, run_->Session.Port(), quitting);
 }
 
 void TBoardDialogModel::Progress(TSessionStage stage, double done, milliseconds now) {
-    if (!run_) {
-        return;
+    if (run_) {
+        run_->Session.Advance(stage, done);
+        ShowProgress(now);
     }
-    if (stage != run_->Stage) {
-        run_->Waiting = false;
-    }
-    run_->Stage = stage;
-    run_->Done = done;
-    ShowProgress(now);
 }
 
 void TBoardDialogModel::Waiting(milliseconds now) {
     if (run_) {
-        run_->Waiting = true;
+        run_->Session.Waiting();
         ShowProgress(now);
     }
 }
@@ -220,43 +219,7 @@ void TBoardDialogModel::StopWaitsForTheWrite() {
 }
 
 void TBoardDialogModel::ShowProgress(milliseconds now) {
-    const TRun& run = *run_;
-    const bool writes = run.Action != TBoardAction::Read;
-    const std::string elapsed =
-        std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(now - run.Started).count()) +
-        " s";
-    TRunProgress progress;
-    switch (run.Stage) {
-    case TSessionStage::Connecting:
-        progress.Step = "Waiting for the board on " + run.Port + " to answer";
-        progress.Count = run.Waiting ? elapsed + ", giving up after " +
-                                           std::to_string(kAnswerTimeout.count()) + " s"
-                                     : elapsed;
-        break;
-    case TSessionStage::Deciding:
-        progress.Step = "Asking which boot loader answers";
-        progress.Count = elapsed;
-        break;
-    case TSessionStage::ReadingFirst:
-        progress.Step = writes ? "Reading the EEPROM for the backup" : "Reading the EEPROM";
-        progress.Done = run.Done;
-        break;
-    case TSessionStage::SavingBackup:
-        progress.Step = "Saving the backup";
-        progress.Count = elapsed;
-        break;
-    case TSessionStage::Writing:
-    case TSessionStage::Done:
-        progress.Step =
-            writes ? "Writing, verifying and reading the EEPROM back" : "Ending the session";
-        progress.Done = writes ? std::optional(run.Done) : std::nullopt;
-        break;
-    }
-    if (progress.Done) {
-        progress.Count = std::to_string(std::lround(*progress.Done * 100)) + "%";
-    }
-    view_.Progress = progress;
+    view_.Progress = run_->Session.Shown(now);
     Update();
 }
 
@@ -275,14 +238,16 @@ void TBoardDialogModel::Succeeded(const TBoardOutcome& outcome, milliseconds now
     const std::size_t bytes =
         run.Action == TBoardAction::Read ? outcome.Before.size() : run.Image.size();
     view_.Headline = std::string(words.Done) + ": " + std::to_string(bytes) + " bytes in " +
-                     SecondsText(now - run.Started) + ", " + ClockText(at);
+                     SecondsText(now - run.Session.Started()) + ", " + ClockText(at);
     view_.Result = TRunResult::Succeeded;
     const TConfigImage before = FirstEight(outcome.Before);
     if (run.Action == TBoardAction::Read) {
-        view_.Details = "The board on " + run.Port + " holds:\n" + HoldsText(outcome.Held);
+        view_.Details =
+            "The board on " + run.Session.Port() + " holds:\n" + HoldsText(outcome.Held);
         view_.Changes.clear();
     } else {
-        view_.Details = "The board on " + run.Port + " now holds:\n" + HoldsText(outcome.Held);
+        view_.Details =
+            "The board on " + run.Session.Port() + " now holds:\n" + HoldsText(outcome.Held);
         if (!outcome.LeftAsTheyAre.empty()) {
             view_.Details += "Left as they are, as the firmware wrote them since the backup: " +
                              AddressesText(outcome.LeftAsTheyAre) + "\n";
@@ -293,7 +258,7 @@ void TBoardDialogModel::Succeeded(const TBoardOutcome& outcome, milliseconds now
         view_.Changes = ChangesFrom(before, outcome.Held);
     }
     if (run.Action == TBoardAction::Write && !backup_.empty()) {
-        putBack_ = TPutBack{outcome.Before, backup_, run.Port, outcome.Held, run.Trust};
+        putBack_ = TPutBack{outcome.Before, backup_, run.Session.Port(), outcome.Held, run.Trust};
     } else if (run.Action == TBoardAction::PutBack) {
         putBack_.reset();
     }
@@ -320,7 +285,7 @@ void TBoardDialogModel::Failed(const EBoardError& failure, const std::tm& at) {
         asked_ = again;
         const bool reads = run.Action == TBoardAction::Read;
         view_.Question = TDialogQuestion{
-            "The boot loader on " + run.Port + " answers with " +
+            "The boot loader on " + run.Session.Port() + " answers with " +
                 AnswerText(*session->UnknownAnswer()) +
                 ", which this tool does not know. Some boot loaders take EEPROM for flash and "
                 "would " +
@@ -346,8 +311,9 @@ void TBoardDialogModel::Update() {
     view_.Preview = Preview();
     view_.Running = run_.has_value();
     view_.NotReady = ready_ ? std::string() : notReady_;
-    const bool idle = !run_ && !view_.Question;
-    view_.ChoicesEditable = !run_;
+    view_.OtherRun = otherRun_;
+    const bool idle = !run_ && !view_.Question && otherRun_.empty();
+    view_.ChoicesEditable = !run_ && otherRun_.empty();
     view_.CanWrite = idle && ready_ && image_.has_value();
     view_.CanRead = idle && ready_;
     view_.CanPutBack = idle && ready_ && putBack_.has_value();
@@ -357,15 +323,13 @@ void TBoardDialogModel::Update() {
         return;
     }
     view_.Status =
-        WordsOf(run_->Action).Running + run_->Port +
+        WordsOf(run_->Action).Running + run_->Session.Port() +
         (run_->Action == TBoardAction::PutBack ? " held" : "") +
         (view_.Progress ? ": " + view_.Progress->Step + " (" + view_.Progress->Count + ")"
                         : std::string()) +
         kEllipsis;
     if (run_->Stopping && view_.Progress) {
-        view_.Progress->Step =
-            run_->StopWaits ? "Stopping once the write, which has begun, has ended and been checked"
-                            : "Stopping: nothing is written";
+        view_.Progress->Step = StoppingStep(run_->StopWaits);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "BoardError.h"
 #include "BoardSession.h"
 #include "FrontEnd.h"
+#include "SessionProgress.h"
 #include "config/ConfigImage.h"
 
 #include <chrono>
@@ -28,15 +29,6 @@ enum class TRunResult {
     MayHoldPart, // the write had begun: what the board held before is in the backup
 };
 
-// The step a run is at, for the progress bar: its name, and how far it is where avrdude shows it
-// (else the bar moves without a fraction, and the seconds count).
-struct TRunProgress {
-    std::string Step;           // "Reading the EEPROM for the backup"
-    std::optional<double> Done; // 0 to 1
-    std::string Count;          // "4 s", "9 s, giving up after 18 s"
-    bool operator==(const TRunProgress&) const = default;
-};
-
 // A question the dialog asks: Yes goes on, No leaves things as they are.
 struct TDialogQuestion {
     std::string Text;
@@ -44,6 +36,10 @@ struct TDialogQuestion {
     std::string No;
     bool operator==(const TDialogQuestion&) const = default;
 };
+
+// What to ask when the user closes a dialog (or, with `quitting`, leaves the program) while its
+// run at the board on `port` goes on.
+TDialogQuestion RunCloseQuestion(bool writes, const std::string& port, bool quitting);
 
 // Everything the Board dialog shows, as each front-end draws it.
 struct TBoardDialogView {
@@ -64,6 +60,8 @@ struct TBoardDialogView {
     std::optional<TDialogQuestion> Question; // asked before the next run can start
     // Why no run can start now, as SetReady was told ("choose the controller's chip"); else empty.
     std::string NotReady;
+    // While another dialog's run has the board, its status: no run starts here meanwhile.
+    std::string OtherRun;
 
     bool Running = false;
     bool ChoicesEditable = true; // programmer, port, part and baud rate
@@ -90,6 +88,9 @@ public:
     void SetImage(std::optional<TConfigImage> image, std::string refusal = {});
     // Whether a run can start at all: avrdude found and a part chosen; else why not.
     void SetReady(bool ready, std::string why = {});
+    // Another dialog's run has the board now (its status, "Restoring a backup on …"), or none
+    // (empty): while it runs, no run starts here.
+    void SetOtherRun(std::string status);
 
     // Starts the action on the board at `port`; none when it cannot start now.
     std::optional<TRunRequest> Start(TBoardAction action, const std::string& port,
@@ -119,13 +120,9 @@ public:
 private:
     struct TRun {
         TBoardAction Action = TBoardAction::Write;
-        std::string Port;
         TBoardTrust Trust;
+        TSessionProgress Session;
         TConfigImage Image{}; // a write's or a put-back's
-        std::chrono::milliseconds Started{0};
-        TSessionStage Stage = TSessionStage::Connecting;
-        double Done = 0;
-        bool Waiting = false;
         bool Stopping = false;
         bool StopWaits = false;
     };
@@ -149,6 +146,7 @@ private:
     std::optional<TConfigImage> image_;
     std::string imageRefusal_;
     bool ready_ = false;
+    std::string otherRun_;
     std::string notReady_;
     std::optional<TRun> run_;
     std::string backup_; // the running write's, once kept

@@ -100,11 +100,11 @@ std::optional<TRunRequest> TRestoreModel::Read(milliseconds now) {
     }
     TRunRequest request{ReadTask(), TBoardTrust{false, frontEnd_, std::nullopt}};
     request.Task.AnyBytes = true; // an erased EEPROM or other bytes are what a restore changes
-    run_ = TRun{false, false, now, false};
+    run_ = TRun{false, false, TSessionProgress(port_, false, now)};
     view_.Headline.clear();
     view_.Result = TRunResult::None;
     view_.Details.clear();
-    Update();
+    ShowProgress(now);
     return request;
 }
 
@@ -177,11 +177,11 @@ std::optional<TRunRequest> TRestoreModel::Begin(const TEepromBytes& bytes, bool 
                         TBoardTrust{false, frontEnd_, std::nullopt}};
     // What the preview was made from: a board changed since is left as it is.
     request.Task.Expected = FirstEight(read_->Bytes);
-    run_ = TRun{true, whole, now, false};
+    run_ = TRun{true, whole, TSessionProgress(port_, true, now)};
     view_.Headline.clear();
     view_.Result = TRunResult::None;
     view_.Details.clear();
-    Update();
+    ShowProgress(now);
     return request;
 }
 
@@ -194,12 +194,52 @@ bool TRestoreModel::Stop() {
     return true;
 }
 
+std::optional<TDialogQuestion> TRestoreModel::CloseQuestion(bool quitting) const {
+    if (!run_) {
+        return std::nullopt;
+    }
+    return RunCloseQuestion(run_->Restores, run_->Session.Port(), quitting);
+}
+
+void TRestoreModel::Progress(TSessionStage stage, double done, milliseconds now) {
+    if (run_) {
+        run_->Session.Advance(stage, done);
+        ShowProgress(now);
+    }
+}
+
+void TRestoreModel::Waiting(milliseconds now) {
+    if (run_) {
+        run_->Session.Waiting();
+        ShowProgress(now);
+    }
+}
+
+void TRestoreModel::Tick(milliseconds now) {
+    if (run_) {
+        ShowProgress(now);
+    }
+}
+
+void TRestoreModel::StopWaitsForTheWrite() {
+    if (run_) {
+        run_->StopWaits = true;
+        Update();
+    }
+}
+
+void TRestoreModel::ShowProgress(milliseconds now) {
+    view_.Progress = run_->Session.Shown(now);
+    Update();
+}
+
 void TRestoreModel::Succeeded(const TBoardOutcome& outcome, milliseconds now, const std::tm& at) {
     if (!run_) {
         return;
     }
     const TRun run = *std::exchange(run_, std::nullopt);
-    const std::string took = SecondsText(now - run.Started) + ", " + ClockText(at);
+    view_.Progress.reset();
+    const std::string took = SecondsText(now - run.Session.Started()) + ", " + ClockText(at);
     if (!run.Restores) {
         view_.Headline = "Read: " + std::to_string(outcome.Before.size()) + " bytes in " + took;
         view_.Details = "The board on " + port_ +
@@ -227,6 +267,7 @@ void TRestoreModel::Failed(const EBoardError& failure, const std::tm& at) {
         return;
     }
     const TRun run = *std::exchange(run_, std::nullopt);
+    view_.Progress.reset();
     const auto* session = dynamic_cast<const EBoardFailure*>(&failure);
     const bool part = session != nullptr && session->Left() == TBoardLeft::MayHoldPart;
     const char* words = !run.Restores ? "Nothing read"
@@ -280,11 +321,18 @@ void TRestoreModel::Update() {
     view_.CanRestoreWhole = view_.CanRestore;
     view_.CanStop = run_ && !run_->Stopping;
     view_.Status.clear();
-    if (run_) {
-        view_.Status = (run_->Stopping   ? "Stopping the run on "
-                        : run_->Restores ? "Restoring a backup on the board on "
-                                         : "Reading the board on ") +
-                       port_ + kEllipsis;
+    if (!run_) {
+        return;
+    }
+    const std::string& port = run_->Session.Port();
+    view_.Status =
+        (run_->Restores ? "Restoring a backup on the board on " + port
+                        : "Reading the board on " + port) +
+        (view_.Progress ? ": " + view_.Progress->Step + " (" + view_.Progress->Count + ")"
+                        : std::string()) +
+        kEllipsis;
+    if (run_->Stopping && view_.Progress) {
+        view_.Progress->Step = StoppingStep(run_->StopWaits);
     }
 }
 

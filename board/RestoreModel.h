@@ -5,6 +5,7 @@
 #include "BoardError.h"
 #include "BoardSession.h"
 #include "FrontEnd.h"
+#include "SessionProgress.h"
 
 #include <chrono>
 #include <ctime>
@@ -28,8 +29,10 @@ struct TRestoreView {
     // "Restored and verified: 8 bytes in 3.1 s, 04:20:07", "Nothing restored: …".
     std::string Headline;
     TRunResult Result = TRunResult::None;
-    std::string Details;                     // what the board now holds, or the failure's message
-    std::string Status;                      // while a run goes on: "Reading the board on … …"
+    std::string Details;                  // what the board now holds, or the failure's message
+    std::optional<TRunProgress> Progress; // while a run goes on
+    // For the Board dialog while a run goes on: "Reading the board on …: <step> (<count>) …".
+    std::string Status;
     std::optional<TDialogQuestion> Question; // asked before a restore of every address
 
     bool Running = false;
@@ -67,7 +70,15 @@ public:
     std::optional<TRunRequest> Answer(bool yes, std::chrono::milliseconds now);
     // Asks the run to stop; true when the front-end is to cancel its run now.
     bool Stop();
+    // What to ask when the user closes the dialog (or, with `quitting`, leaves the program) while
+    // a run goes on; none: close at once.
+    [[nodiscard]] std::optional<TDialogQuestion> CloseQuestion(bool quitting) const;
 
+    // What the run tells.
+    void Progress(TSessionStage stage, double done, std::chrono::milliseconds now);
+    void Waiting(std::chrono::milliseconds now);
+    void Tick(std::chrono::milliseconds now); // about every 250 ms, for the seconds that count
+    void StopWaitsForTheWrite();
     void Succeeded(const TBoardOutcome& outcome, std::chrono::milliseconds now, const std::tm& at);
     void Failed(const EBoardError& failure, const std::tm& at);
 
@@ -83,8 +94,9 @@ private:
     struct TRun {
         bool Restores = false;
         bool Whole = false;
-        std::chrono::milliseconds Started{0};
+        TSessionProgress Session;
         bool Stopping = false;
+        bool StopWaits = false;
     };
 
     [[nodiscard]] const TBackupEntry* ChosenBackup() const;
@@ -95,6 +107,7 @@ private:
     std::optional<TEepromBytes> LoadChosen();
     std::optional<TRunRequest> Begin(const TEepromBytes& bytes, bool whole,
                                      std::chrono::milliseconds now);
+    void ShowProgress(std::chrono::milliseconds now);
     void Update();
 
     TFrontEnd frontEnd_;

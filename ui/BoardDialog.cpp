@@ -32,7 +32,6 @@
 namespace vardel {
 namespace {
 
-constexpr int kProgressSteps = 1000;
 constexpr int kPreviewLines = 8; // the settings and the line before them, with room to spare
 constexpr int kPreviewColumns = 40;
 constexpr int kDetailsLines = 9;
@@ -134,7 +133,6 @@ void TBoardDialog::MakeControls(TPortSource ports) {
     progress_->setObjectName("Progress");
     progress_->setAccessibleName("Progress");
     progress_->setTextVisible(false); // the step above says how far it is, in words
-    KeepPlaceWhenHidden(*progress_);
     layout->addWidget(progress_);
 
     auto* headline = new QHBoxLayout;
@@ -159,7 +157,7 @@ void TBoardDialog::MakeControls(TPortSource ports) {
     changes_->setFixedHeight(changes_->fontMetrics().lineSpacing() * kChangesLines +
                              2 * (changes_->frameWidth() + 2));
     changes_->setSelectionMode(QAbstractItemView::NoSelection);
-    KeepPlaceWhenHidden(*changes_);
+    changes_->hide(); // shown with a run's changes
     layout->addWidget(changes_);
 
     details_ = MakeReadOnlyText(*this, "Details", kDetailsLines, kDetailsColumns);
@@ -214,13 +212,22 @@ void TBoardDialog::OpenRestore() {
         };
         restore_ = new TRestoreDialog(
             chosen, fields_->Avrdude(), [this] { return Running(); }, this);
+        // While the restore's run has the board, this dialog starts nothing and says why.
+        connect(restore_, &TRestoreDialog::Changed, this, [this] {
+            std::string other = restore_->Running() ? restore_->View().Status : std::string();
+            if (other != otherRun_) {
+                otherRun_ = std::move(other);
+                model_.SetOtherRun(otherRun_);
+                Draw();
+            }
+        });
     }
     restore_->OpenWithBackupsNow();
 }
 
 void TBoardDialog::Start(TBoardAction action) {
     // One run at the board at a time: the restore's, or this dialog's.
-    if (Running() || (restore_ != nullptr && restore_->Running())) {
+    if (BoardBusy()) {
         return;
     }
     TBoardConnection connection = putBackTo_;
@@ -259,20 +266,9 @@ void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& conne
         std::make_unique<TBoardRun>(connection, request.Task, request.Trust,
                                     TBoardRunSettings{PathText(*fields_->Avrdude()), std::nullopt});
     connect(run_.get(), &TBoardRun::Messages, log_, &TBoardLog::Add);
-    connect(run_.get(), &TBoardRun::Progress, this, [this](int stage, double done) {
-        model_.Progress(static_cast<TSessionStage>(stage), done, SteadyNow());
-        Draw();
-    });
-    connect(run_.get(), &TBoardRun::Waiting, this, [this] {
-        model_.Waiting(SteadyNow());
-        Draw();
-    });
+    FollowTheSteps(*run_, *this, model_, [this] { Draw(); });
     connect(run_.get(), &TBoardRun::BackupKept, this,
             [this](const QString& path) { model_.BackupKept(path.toStdString()); });
-    connect(run_.get(), &TBoardRun::StopWaitsForTheWrite, this, [this] {
-        model_.StopWaitsForTheWrite();
-        Draw();
-    });
     connect(run_.get(), &TBoardRun::Finished, this, &TBoardDialog::OnFinished);
     tick_.start();
     Draw();
@@ -328,7 +324,19 @@ void TBoardDialog::reject() {
     QDialog::reject();
 }
 
+bool TBoardDialog::BoardBusy() const {
+    return Running() || (restore_ != nullptr && restore_->Running());
+}
+
+std::string TBoardDialog::RestoreOutOfSight() const {
+    const bool hidden = restore_ != nullptr && restore_->Running() && !restore_->isVisible();
+    return hidden && !isVisible() ? restore_->View().Status : std::string();
+}
+
 bool TBoardDialog::AskToLeave() {
+    if (restore_ != nullptr && !restore_->AskToLeave()) {
+        return false;
+    }
     const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
     if (!question) {
         return true;
@@ -365,7 +373,9 @@ void TBoardDialog::Draw() {
     read_->setEnabled(view.CanRead);
     putBack_->setEnabled(view.CanPutBack);
     stop_->setEnabled(view.CanStop);
-    DrawProgress(view);
+    // With no run, the place of its step says why none can start, if so.
+    DrawRunProgress(view.Progress, view.OtherRun.empty() ? view.NotReady : view.OtherRun, *step_,
+                    *progress_);
     DrawHeadline(view);
     changes_->clear();
     for (const std::string& change : view.Changes) {
@@ -378,25 +388,6 @@ void TBoardDialog::Draw() {
         details_->setAccessibleDescription(details_->toPlainText());
     }
     emit Changed();
-}
-
-void TBoardDialog::DrawProgress(const TBoardDialogView& view) {
-    if (!view.Progress) {
-        // No run: the place of its step says why none can start, if so.
-        step_->setText(FromUtf8(view.NotReady));
-        progress_->hide();
-        return;
-    }
-    const TRunProgress& progress = *view.Progress;
-    step_->setText(FromUtf8(progress.Step + " (" + progress.Count + ")"));
-    if (progress.Done) {
-        progress_->setRange(0, kProgressSteps);
-        progress_->setValue(static_cast<int>(std::lround(*progress.Done * kProgressSteps)));
-    } else {
-        progress_->setRange(0, 0); // moving, with no fraction to show
-    }
-    progress_->setAccessibleDescription(step_->text());
-    progress_->show();
 }
 
 void TBoardDialog::DrawHeadline(const TBoardDialogView& view) {

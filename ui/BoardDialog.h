@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -67,6 +68,11 @@ public:
     [[nodiscard]] bool Running() const { return run_ != nullptr; }
     [[nodiscard]] const TBoardDialogView& View() const { return model_.View(); }
 
+    // Whether a run here or in the restore dialog has the board.
+    [[nodiscard]] bool BoardBusy() const;
+    // The status of a restore's run that goes on with no dialog showing it; else empty.
+    [[nodiscard]] std::string RestoreOutOfSight() const;
+
     // Before the program ends: asks whether to stop a run that goes on; true when the program may
     // end, the run stopped and waited for.
     bool AskToLeave();
@@ -94,7 +100,6 @@ private:
     void AskTheQuestion();
     void Stop();
     void Draw();
-    void DrawProgress(const TBoardDialogView& view);
     void DrawHeadline(const TBoardDialogView& view);
 
     TFormSource form_;
@@ -118,6 +123,7 @@ private:
 
     std::unique_ptr<TBoardRun> run_;
     TRestoreDialog* restore_ = nullptr; // made when first opened
+    std::string otherRun_;              // the restore's run's status while it has the board
     QPushButton* startedBy_ = nullptr;
     TBoardConnection lastRun_; // the connection of the run started last, for the vouched one
     TBoardTask::TKind runKind_ = TBoardTask::TKind::Read;

@@ -6,11 +6,17 @@
 #include "board/BoardError.h"
 #include "platform/ApplicationText.h"
 
+#include <QObject>
 #include <QWidget>
 
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QProgressBar;
 
 namespace vardel {
 
@@ -21,6 +27,28 @@ namespace vardel {
 std::chrono::milliseconds SteadyNow();
 // The time of day, for a run's headline.
 std::tm LocalNow();
+
+// Passes on to `model` the steps `run` tells of, each then drawn by `draw`, for as long as
+// `receiver` lives.
+template <class Model, class Draw>
+void FollowTheSteps(const TBoardRun& run, QObject& receiver, Model& model, Draw draw) {
+    QObject::connect(&run, &TBoardRun::Progress, &receiver, [&model, draw](int stage, double done) {
+        model.Progress(static_cast<TSessionStage>(stage), done, SteadyNow());
+        draw();
+    });
+    QObject::connect(&run, &TBoardRun::Waiting, &receiver, [&model, draw] {
+        model.Waiting(SteadyNow());
+        draw();
+    });
+    QObject::connect(&run, &TBoardRun::StopWaitsForTheWrite, &receiver, [&model, draw] {
+        model.StopWaitsForTheWrite();
+        draw();
+    });
+}
+
+// Draws a run's step and its bar; with no run, `step` says `idle` and the bar is empty and off.
+void DrawRunProgress(const std::optional<TRunProgress>& progress, const std::string& idle,
+                     QLabel& step, QProgressBar& bar);
 
 // Tells `model` how the finished `run` ended: its outcome, or its failure.
 template <class Model> void TellTheEnd(const TBoardRun& run, Model& model) {

@@ -54,7 +54,7 @@ void TMainWindow::OpenBoardDialog(TBoardAction action) {
 }
 
 void TMainWindow::OpenProductionRun() {
-    if (boardDialog_ != nullptr && boardDialog_->Running()) {
+    if (boardDialog_ != nullptr && boardDialog_->BoardBusy()) {
         QMessageBox::information(this, windowTitle(),
                                  "The Board dialog's run goes on: the production run can start "
                                  "once it has ended.");
@@ -77,7 +77,8 @@ void TMainWindow::ShowBoardRun() {
     const TBoardDialogView& view = boardDialog_->View();
     const bool hidden = !boardDialog_->isVisible();
     runOutOfSight_ = hidden && (view.Running || runOutOfSight_);
-    if (!runOutOfSight_) {
+    const std::string restoring = boardDialog_->RestoreOutOfSight();
+    if (!runOutOfSight_ && restoring.empty()) {
         if (boardStatus_ != nullptr) {
             statusBar()->hide();
         }
@@ -90,7 +91,9 @@ void TMainWindow::ShowBoardRun() {
         boardStatus_->setWordWrap(true);
         statusBar()->addWidget(boardStatus_, 1);
     }
-    boardStatus_->setText(QString::fromStdString(view.Running ? view.Status : view.Headline));
+    boardStatus_->setText(QString::fromStdString(!restoring.empty() ? restoring
+                                                 : view.Running     ? view.Status
+                                                                    : view.Headline));
     boardStatus_->setAccessibleName(boardStatus_->text());
     // As tall as its wrapped lines below the form's width, which the window keeps.
     const QMargins margins = statusBar()->contentsMargins();

@@ -65,6 +65,11 @@ TRestoreDialog::TRestoreDialog(TBoardSource board, std::optional<std::filesystem
     , model_(TFrontEnd::Window, ReadWhole) {
     setWindowTitle("Restore a backup");
     MakeControls();
+    tick_.setInterval(std::chrono::milliseconds(250));
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        model_.Tick(SteadyNow());
+        Draw();
+    });
     BoardChanged();
 }
 
@@ -134,12 +139,7 @@ void TRestoreDialog::MakeControls() {
             Run(model_.Answer(Ask(*this, *question), SteadyNow()));
         }
     });
-    connect(stop_, &QPushButton::clicked, this, [this] {
-        if (model_.Stop() && run_) {
-            run_->Cancel();
-        }
-        Draw();
-    });
+    connect(stop_, &QPushButton::clicked, this, &TRestoreDialog::Stop);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     preview_ = MakeReadOnlyText(*this, "What the restore changes", kPreviewLines, kColumns);
@@ -151,12 +151,8 @@ void TRestoreDialog::MakeControls() {
     layout->addWidget(status_);
     progress_ = new QProgressBar(this);
     progress_->setObjectName("Progress");
-    progress_->setTextVisible(false);
-    progress_->setRange(0, 0); // moving: the session's steps are the Board dialog's to count
-    QSizePolicy keep = progress_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    progress_->setSizePolicy(keep);
-    progress_->hide();
+    progress_->setAccessibleName("Progress");
+    progress_->setTextVisible(false); // the step above says how far it is, in words
     layout->addWidget(progress_);
     headline_ = new QLabel(this);
     headline_->setObjectName("Headline");
@@ -229,7 +225,9 @@ void TRestoreDialog::Run(const std::optional<TRunRequest>& request) {
     run_ = std::make_unique<TBoardRun>(*connection_, request->Task, request->Trust,
                                        TBoardRunSettings{PathText(*avrdude_), std::nullopt});
     connect(run_.get(), &TBoardRun::Messages, log_, &TBoardLog::Add);
+    FollowTheSteps(*run_, *this, model_, [this] { Draw(); });
     connect(run_.get(), &TBoardRun::Finished, this, &TRestoreDialog::OnFinished);
+    tick_.start();
     Draw();
     stop_->setFocus(Qt::OtherFocusReason);
 }
@@ -238,21 +236,41 @@ void TRestoreDialog::OnFinished() {
     if (!run_) {
         return;
     }
+    tick_.stop();
     const std::unique_ptr<TBoardRun> run = std::move(run_);
     TellTheEnd(*run, model_);
     Draw();
     backups_->setFocus(Qt::OtherFocusReason);
 }
 
+void TRestoreDialog::Stop() {
+    if (model_.Stop() && run_) {
+        run_->Cancel();
+    }
+    Draw();
+}
+
 void TRestoreDialog::reject() {
-    if (Running()) {
-        if (model_.Stop()) {
-            run_->Cancel();
+    if (const std::optional<TDialogQuestion> question = model_.CloseQuestion(false)) {
+        if (Ask(*this, *question)) {
+            Stop(); // the dialog stays to show what the stop left the board with
+            return;
         }
-        Draw();
-        return;
     }
     QDialog::reject();
+}
+
+bool TRestoreDialog::AskToLeave() {
+    const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
+    if (!question) {
+        return true;
+    }
+    if (!Ask(*parentWidget(), *question)) {
+        return false;
+    }
+    model_.Stop();
+    run_.reset(); // cancels the run and waits for its end
+    return true;
 }
 
 void TRestoreDialog::Draw() {
@@ -267,11 +285,11 @@ void TRestoreDialog::Draw() {
         preview += "\n" + FromUtf8(change);
     }
     SetTextOf(*preview_, preview);
-    status_->setText(FromUtf8(view.Status));
-    progress_->setVisible(view.Running);
+    DrawRunProgress(view.Progress, {}, *status_, *progress_);
     headline_->setText(FromUtf8(view.Headline));
     headline_->setAccessibleName(headline_->text());
     SetTextOf(*details_, FromUtf8(view.Details));
+    emit Changed();
 }
 
 } // namespace vardel

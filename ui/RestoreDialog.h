@@ -5,6 +5,7 @@
 #include "board/RestoreModel.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -54,14 +55,23 @@ public:
     [[nodiscard]] bool Running() const { return run_ != nullptr; }
     [[nodiscard]] const TRestoreView& View() const { return model_.View(); }
 
-    // Closing (Close, Escape) during a run stops it first: the dialog stays to show its end.
+    // Before the program ends: asks whether to stop a run that goes on; true when the program may
+    // end, the run stopped and waited for.
+    bool AskToLeave();
+
+    // Closing (Close, Escape) during a run asks whether to stop it or keep it running.
     void reject() override;
+
+signals:
+    // The view changed: for the Board dialog, which starts nothing while a run here goes on.
+    void Changed();
 
 private:
     void MakeControls();
     void ListBackupsNow();
     void Run(const std::optional<TRunRequest>& request);
     void OnFinished();
+    void Stop();
     void Draw();
 
     TBoardSource board_;
@@ -83,6 +93,7 @@ private:
     QLabel* headline_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
     TBoardLog* log_ = nullptr;
+    QTimer tick_;
 
     std::unique_ptr<TBoardRun> run_;
 };

@@ -283,5 +283,19 @@ TEST(BoardDialogModel, AsksBeforeARunIsLeftOutOfSight) {
     EXPECT_NE(quit->Text.find("/dev/ttyUSB1"), std::string::npos);
 }
 
+// The restore dialog's run has the port: nothing starts here until it ends, and the dialog says
+// why.
+TEST(BoardDialogModel, StartsNothingWhileAnotherRunHasTheBoard) {
+    TBoardDialogModel dialog = Ready();
+    dialog.SetOtherRun("Restoring a backup on the board on /dev/ttyUSB1 \u2026");
+    EXPECT_FALSE(dialog.View().CanWrite || dialog.View().CanRead || dialog.View().ChoicesEditable);
+    EXPECT_EQ(dialog.View().OtherRun, "Restoring a backup on the board on /dev/ttyUSB1 \u2026");
+    EXPECT_EQ(dialog.View().NotReady, "") << "the board's choices are still ready";
+    EXPECT_FALSE(dialog.Start(TBoardAction::Write, kPort, milliseconds(0)));
+    dialog.SetOtherRun({});
+    EXPECT_TRUE(dialog.View().CanWrite && dialog.View().ChoicesEditable);
+    EXPECT_EQ(dialog.View().OtherRun, "");
+}
+
 } // namespace
 } // namespace vardel

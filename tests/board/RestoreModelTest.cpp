@@ -120,7 +120,8 @@ TEST(RestoreModel, ReadsTheBoardFirstThenRestoresWhatThatReadShowed) {
     EXPECT_TRUE(read->Task.AnyBytes);
     EXPECT_TRUE(model.View().Running);
     EXPECT_FALSE(model.View().CanChoose);
-    EXPECT_EQ(model.View().Status, "Reading the board on /dev/ttyUSB1 \u2026");
+    EXPECT_EQ(model.View().Status, "Reading the board on /dev/ttyUSB1: Waiting for the board on "
+                                   "/dev/ttyUSB1 to answer (0 s) \u2026");
     model.Succeeded(ReadOutcome(Holding(kFourHundred, 1024, 0x33)), milliseconds(1500),
                     At(4, 20, 0));
     EXPECT_EQ(model.View().Headline, "Read: 1024 bytes in 1.5 s, 04:20:00");
@@ -288,6 +289,41 @@ TEST(RestoreModel, WritesNothingFromABackupFileChangedSinceItWasListed) {
     EXPECT_FALSE(restoring.model.Restore(false, milliseconds(0)));
     EXPECT_EQ(restoring.model.View().Headline, "Nothing restored: the backup cannot be read");
     EXPECT_FALSE(restoring.model.View().Running);
+}
+
+TEST(RestoreModel, NamesTheRestoresStepsAndWhatAStopWaitsFor) {
+    Restoring restoring(Holding(kFourHundred));
+    TRestoreModel& model = restoring.model;
+    ASSERT_TRUE(model.Restore(false, milliseconds(2000)));
+    model.Waiting(milliseconds(11000));
+    EXPECT_EQ(model.View().Progress->Count, "9 s, giving up after 18 s");
+    model.Progress(TSessionStage::ReadingFirst, 0.5, milliseconds(12000));
+    // A restore keeps a backup of what it replaces, as a write does.
+    EXPECT_EQ(*model.View().Progress,
+              (TRunProgress{"Reading the EEPROM for the backup", 0.5, "50%"}));
+    EXPECT_EQ(model.View().Status, "Restoring a backup on the board on /dev/ttyUSB1: Reading the "
+                                   "EEPROM for the backup (50%) \u2026");
+    model.Progress(TSessionStage::Writing, 0.25, milliseconds(13000));
+    EXPECT_TRUE(model.Stop());
+    EXPECT_FALSE(model.View().CanStop);
+    EXPECT_EQ(model.View().Progress->Step, "Stopping: nothing is written");
+    model.StopWaitsForTheWrite();
+    EXPECT_EQ(model.View().Progress->Step,
+              "Stopping once the write, which has begun, has ended and been checked");
+    model.Failed(EBoardFailure("stopped by the user", TBoardLeft::Untouched, {}), At(4, 20, 9));
+    EXPECT_FALSE(model.View().Progress || model.View().Running);
+}
+
+TEST(RestoreModel, AsksBeforeARunIsLeftOutOfSight) {
+    Restoring restoring(Holding(kFourHundred));
+    TRestoreModel& model = restoring.model;
+    EXPECT_FALSE(model.CloseQuestion(false));
+    ASSERT_TRUE(model.Restore(false, milliseconds(2000)));
+    const auto close = model.CloseQuestion(false);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->Text.rfind("A run still writes the board on /dev/ttyUSB1.", 0), 0U);
+    EXPECT_EQ(close->Yes, "Stop the run");
+    EXPECT_EQ(model.CloseQuestion(true)->Yes, "Stop the run and leave");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "BoardProcess.h"
 #include "FormFixture.h"
 #include "MessageBoxProbe.h"
+#include "config/HexWriter.h"
 #include "config/ImageSettings.h"
 #include "config/ImageText.h"
 #include "platform/posix/SysfsSerialPorts.h"
@@ -198,6 +199,7 @@ private slots:
     void cancelEndsAvrdudeInTheMiddleOfAWrite();
     void closingTheDialogDuringARunAsks();
     void closingTheWindowDuringARunAsksFirst();
+    void aRestoreRunNamesItsStepsAndHoldsTheBoardDialog();
     void choicesAreKeptForTheNextStart();
     void portsFoundAreListedByName();
     void controlsAreNamedInFocusOrder();
@@ -294,7 +296,8 @@ void BoardDialogTest::writeChangesAddressesZeroToSevenOnly() {
                                    "\nWhat it held before is kept in " +
                                    stateDir_->filePath("vardel/backups/" + backups.front()));
     QCOMPARE(window.In<QPlainTextEdit>("Details")->accessibleDescription(), window.Details());
-    QVERIFY(!window.In<QProgressBar>("Progress")->isVisible());
+    QVERIFY(!window.In<QProgressBar>("Progress")->isEnabled());
+    QCOMPARE(window.In<QProgressBar>("Progress")->value(), 0);
     QVERIFY(window.In<QPlainTextEdit>("MessagesLog")->toPlainText().contains("avrdude"));
     QVERIFY(window.In<QPushButton>("WriteButton")->isEnabled());
     QVERIFY(window.In<QPushButton>("PutBackButton")->isEnabled());
@@ -708,6 +711,61 @@ void BoardDialogTest::closingTheDialogDuringARunAsks() {
     // No run: Close closes at once.
     QCOMPARE(Answering("Stop the run", [&] { window.Click("CloseButton"); }), QString());
     QVERIFY(!window.dialog->isVisible());
+}
+
+// A restore's read of a board that does not answer: its steps are named, the Board dialog starts
+// nothing meanwhile and says why, and closing the restore asks as the Board dialog does.
+void BoardDialogTest::aRestoreRunNamesItsStepsAndHoldsTheBoardDialog() {
+    WriteFile(
+        stateDir_->filePath("vardel/backups/2026-12-25_09-05-03_m328p_ttyUSB1.eep").toStdString(),
+        IntelHexText(Written(test::PatternEeprom(), kTwentyFourHundred)));
+    const BoardWindow window;
+    const SilentPort port;
+    window.Choose(port.Name());
+    TRestoreDialog* restore = OpenRestore(window);
+    QVERIFY(restore != nullptr);
+    QTest::mouseClick(restore->findChild<QPushButton*>("ReadButton"), Qt::LeftButton);
+    QVERIFY(restore->Running());
+    auto* step = restore->findChild<QLabel*>("ProgressStep");
+    QTRY_VERIFY2(
+        step->text().startsWith("Waiting for the board on " + port.Name() + " to answer (1 s"),
+        qPrintable(step->text()));
+    QVERIFY(restore->findChild<QProgressBar*>("Progress")->isEnabled());
+    QVERIFY(!window.In<QPushButton>("WriteButton")->isEnabled());
+    QVERIFY(!window.In<QPushButton>("ReadButton")->isEnabled());
+    QVERIFY2(window.Note().startsWith("Reading the board on " + port.Name() + ": "),
+             qPrintable(window.Note()));
+
+    // Escape, kept running: the restore dialog closes, the run goes on; with the Board dialog
+    // closed too, the main window shows it.
+    const QString question = "A run still reads the board on " + port.Name() +
+                             ". Stop it, or keep it running with the dialog closed (the main "
+                             "window shows it)?";
+    QCOMPARE(Answering("Keep it running", [&] { QTest::keyClick(restore, Qt::Key_Escape); }),
+             question);
+    QVERIFY(!restore->isVisible() && restore->Running());
+    QTest::keyClick(window.dialog, Qt::Key_Escape);
+    QVERIFY(!window.dialog->isVisible());
+    auto* status = window.mainWindow->findChild<QLabel*>("BoardStatus");
+    QTRY_VERIFY(status != nullptr && status->isVisible());
+    QVERIFY2(status->text().startsWith("Reading the board on " + port.Name() + ": "),
+             qPrintable(status->text()));
+
+    // Opened again and closed, stopped: the dialog stays to show the stop's end.
+    OpenRestore(window);
+    QCOMPARE(Answering("Stop the run",
+                       [&] {
+                           QTest::mouseClick(restore->findChild<QPushButton*>("CloseButton"),
+                                             Qt::LeftButton);
+                       }),
+             question);
+    QVERIFY(restore->isVisible());
+    QVERIFY(QTest::qWaitFor([restore] { return !restore->Running(); }, kRunMilliseconds));
+    QVERIFY2(HeadlineOf(*restore).startsWith("Nothing read: stopped by the user"),
+             qPrintable(HeadlineOf(*restore)));
+    QVERIFY(!restore->findChild<QProgressBar*>("Progress")->isEnabled());
+    window.mainWindow->OpenBoardDialog(TBoardAction::Write);
+    QTRY_VERIFY(window.In<QPushButton>("WriteButton")->isEnabled());
 }
 
 void BoardDialogTest::closingTheWindowDuringARunAsksFirst() {
