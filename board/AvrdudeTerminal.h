@@ -13,9 +13,11 @@ namespace vardel {
 // what the -U operations print there.
 inline constexpr std::string_view kTerminalPrompt = "avrdude> ";
 
-// The commands a session sends, each a line: the whole EEPROM dumped, and the terminal left,
-// which lets avrdude go on with its -U operations.
+// The commands a session sends, each a line: the whole EEPROM dumped; the chip's signature read,
+// which changes nothing and keeps a boot loader talking; and the terminal left, which lets
+// avrdude go on with its -U operations.
 inline constexpr std::string_view kDumpWholeEeprom = "dump eeprom 0 ...\n";
+inline constexpr std::string_view kReadSignature = "sig\n";
 inline constexpr std::string_view kQuitTerminal = "quit\n";
 
 // Where each prompt in the output ends (the offset just past it), in order.

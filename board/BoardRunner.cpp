@@ -4,8 +4,6 @@
 #include "AvrdudeListing.h"
 #include "BoardBackup.h"
 #include "BoardError.h"
-#include "platform/Exceptions.h"
-#include "platform/FileReplace.h"
 #include "platform/PathText.h"
 #include "platform/PortHolders.h"
 #include "platform/Process.h"
@@ -13,6 +11,8 @@
 #include "platform/UserFiles.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <future>
 #include <system_error>
 
 namespace vardel {
@@ -39,7 +39,17 @@ public:
         }
     }
     [[nodiscard]] std::string Argument() const { return PathArgument(path_); }
-    void Fill(std::string_view text) const { ReplaceFileContents(path_, text); }
+    // Written, not synced: avrdude reads it at once, and a boot loader left waiting for a disk's
+    // sync would hand over to the firmware.
+    void Fill(std::string_view text) const {
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file) {
+            throw EBoardError("the file to write the board from cannot be saved in " +
+                              PathText(folder_->Path()) + ", so nothing was written to the board");
+        }
+    }
 
 private:
     std::optional<TPrivateFolder> folder_;
@@ -61,38 +71,63 @@ TAvrdudeEnd EndOf(const TProcessOutcome& outcome) {
     return {TAvrdudeEnd::TKind::Ended, 0, {}};
 }
 
+// The backup's save, on a thread of its own: avrdude's session goes on meanwhile, keeping the
+// boot loader talking.
+class TBackupSave {
+public:
+    void Start(const TBoardBackup& backup, std::string text) {
+        started_ = std::chrono::steady_clock::now();
+        saving_ = std::async(std::launch::async,
+                             [&backup, text = std::move(text)] { backup.Keep(text); });
+    }
+
+    // Once the save has ended, tells the session and the watch; false when it failed, as
+    // `failed` says. With `wait`, waits for its end first.
+    bool Ended(const TBoardBackup& backup, TBoardSession& session, TBoardRunWatch& watch,
+               std::optional<EBoardError>& failed, bool wait = false) {
+        if (!saving_.valid() ||
+            (!wait && saving_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+            return true;
+        }
+        try {
+            saving_.get();
+        } catch (const EBoardError& error) {
+            failed = error;
+            return false;
+        }
+        session.BackupKept(
+            PathText(backup.Path()),
+            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started_));
+        watch.BackupKept(backup.Path());
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point started_;
+    std::future<void> saving_;
+};
+
 // Runs the session's avrdude and does its steps as it asks for them; returns avrdude's end.
 TProcessOutcome RunSession(TBoardSession& session, const fs::path& avrdude, const TImageFile& image,
                            const std::optional<TBoardBackup>& backup, TBoardRunWatch& watch,
                            std::optional<EBoardError>& failed) {
     bool waitNoticed = false;
     bool stopped = false;
+    TBackupSave save;
     // Does one step; false ends avrdude.
     const auto perform = [&](const TSessionStep& step, TProcessInput& input) {
         switch (step.Kind) {
         case TSessionStep::TKind::Send:
             input.Send(step.Text); // an avrdude that has gone says why at its end
             return true;
-        case TSessionStep::TKind::KeepBackup: {
-            const auto started = std::chrono::steady_clock::now();
-            try {
-                backup->Keep(step.Text);
-            } catch (const EBoardError& error) {
-                failed = error;
-                return false;
-            }
-            session.BackupKept(PathText(backup->Path()),
-                               std::chrono::duration_cast<milliseconds>(
-                                   std::chrono::steady_clock::now() - started));
-            watch.BackupKept(backup->Path());
+        case TSessionStep::TKind::KeepBackup:
+            save.Start(*backup, step.Text);
             return true;
-        }
         case TSessionStep::TKind::FillImage:
             try {
                 image.Fill(step.Text);
-            } catch (const Exception& error) {
-                failed = EBoardError("the file to write the board from cannot be saved (" +
-                                     error.Message() + "), so nothing was written to the board");
+            } catch (const EBoardError& error) {
+                failed = error;
                 return false;
             }
             return true;
@@ -101,32 +136,40 @@ TProcessOutcome RunSession(TBoardSession& session, const fs::path& avrdude, cons
         }
         return false;
     };
-    return RunProcess(avrdude, session.Arguments(image.Argument()),
-                      [&](const TProcessPieces& pieces, TProcessInput& input) {
-                          session.Add(pieces.Errors, pieces.Output, pieces.Elapsed);
-                          if (!pieces.Errors.empty()) {
-                              watch.Messages(pieces.Errors);
-                          }
-                          watch.Progress(session.Stage(), session.Messages().Progress());
-                          if (!waitNoticed && !session.Answered() &&
-                              pieces.Elapsed >= kWaitNotice) {
-                              watch.Waiting();
-                              waitNoticed = true;
-                          }
-                          if (!stopped && (pieces.StopAsked || watch.Cancelled())) {
-                              stopped = true;
-                              session.Stop();
-                              if (session.StopWaitsForTheWrite()) {
-                                  watch.StopWaitsForTheWrite();
-                              }
-                          }
-                          while (const auto step = session.Next(pieces.Elapsed)) {
-                              if (!perform(*step, input)) {
-                                  return false;
-                              }
-                          }
-                          return true;
-                      });
+    const TProcessOutcome outcome =
+        RunProcess(avrdude, session.Arguments(image.Argument()),
+                   [&](const TProcessPieces& pieces, TProcessInput& input) {
+                       if (backup && !save.Ended(*backup, session, watch, failed)) {
+                           return false;
+                       }
+                       session.Add(pieces.Errors, pieces.Output, pieces.Elapsed);
+                       if (!pieces.Errors.empty()) {
+                           watch.Messages(pieces.Errors);
+                       }
+                       watch.Progress(session.Stage(), session.Messages().Progress());
+                       if (!waitNoticed && !session.Answered() && pieces.Elapsed >= kWaitNotice) {
+                           watch.Waiting();
+                           waitNoticed = true;
+                       }
+                       if (!stopped && (pieces.StopAsked || watch.Cancelled())) {
+                           stopped = true;
+                           session.Stop();
+                           if (session.StopWaitsForTheWrite()) {
+                               watch.StopWaitsForTheWrite();
+                           }
+                       }
+                       while (const auto step = session.Next(pieces.Elapsed)) {
+                           if (!perform(*step, input)) {
+                               return false;
+                           }
+                       }
+                       return true;
+                   });
+    // avrdude may have ended while the backup was saved: the board's failure names it once saved.
+    if (backup) {
+        save.Ended(*backup, session, watch, failed, true);
+    }
+    return outcome;
 }
 
 } // namespace

@@ -22,6 +22,19 @@ constexpr std::size_t kImageSize = std::tuple_size_v<TConfigImage>;
 // How long the boot loaders known to leave soonest wait, idle, before they hand over to the
 // firmware (ATmegaBOOT about half a second, Optiboot a second).
 constexpr milliseconds kShortestBootLoaderWait{400};
+// How often a boot loader is sent a command while the backup is saved: well within that wait.
+constexpr milliseconds kKeepBootLoaderEvery{200};
+
+// What avrdude's terminal prints of a signature it read.
+constexpr std::string_view kSignatureShown = "Device signature = ";
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 std::string Seconds(milliseconds time) {
     std::ostringstream text;
@@ -131,8 +144,11 @@ std::string TBoardSession::Failure(std::optional<int> exitCode) const {
 // A write that the board took no part of (avrdude drew no mark of its bar) after a backup slow
 // enough for the boot loader to leave: whether avrdude then gave up or went on trying.
 bool TBoardSession::BootLoaderLeftDuringTheBackup() const {
+    // A boot loader that answered every signature read asked meanwhile was there to the end.
+    const bool keptTalking =
+        signaturesAsked_ > 0 && Occurrences(output_, kSignatureShown) == signaturesAsked_;
     return imageFilled_ && messages_.Marks() == marksAtQuit_ &&
-           backupTook_ >= kShortestBootLoaderWait;
+           backupTook_ >= kShortestBootLoaderWait && !keptTalking;
 }
 
 std::string TBoardSession::BootLoaderLeftText() const {
@@ -163,7 +179,10 @@ std::optional<TSessionStep> TBoardSession::Next(milliseconds elapsed) {
         }
         return step;
     }
-    if (endReason_ || stage_ == TSessionStage::Done || stage_ == TSessionStage::SavingBackup) {
+    if (stage_ == TSessionStage::SavingBackup && !endReason_) {
+        return KeepBootLoader(elapsed);
+    }
+    if (endReason_ || stage_ == TSessionStage::Done) {
         return std::nullopt;
     }
     if (elapsed >= kSessionTimeout) {
@@ -175,6 +194,7 @@ std::optional<TSessionStep> TBoardSession::Next(milliseconds elapsed) {
         overdue_ = true;
         EndWith({}); // worded at the end, with what else holds the port
     } else if (const auto prompts = PromptEnds(output_); prompts.size() > promptsHandled_) {
+        lastAsked_ = elapsed;
         return AtPrompt(promptsHandled_++);
     }
     return std::exchange(pending_, std::nullopt);
@@ -226,6 +246,19 @@ std::optional<TSessionStep> TBoardSession::AtPrompt(std::size_t prompt) {
     }
     stage_ = TSessionStage::SavingBackup;
     return TSessionStep{TSessionStep::TKind::KeepBackup, *backupText_};
+}
+
+// A boot loader left idle hands over to the firmware within a second or so, and a backup's save
+// may take longer (a busy disk's sync): while it goes on, the chip's signature is read, one
+// command after the last was answered, so that the boot loader is still there for the write.
+std::optional<TSessionStep> TBoardSession::KeepBootLoader(milliseconds elapsed) {
+    const std::size_t answered = PromptEnds(output_).size() - promptsHandled_;
+    if (answered < signaturesAsked_ || elapsed - lastAsked_ < kKeepBootLoaderEvery) {
+        return std::nullopt;
+    }
+    ++signaturesAsked_;
+    lastAsked_ = elapsed;
+    return TSessionStep{TSessionStep::TKind::Send, std::string(kReadSignature)};
 }
 
 void TBoardSession::BackupKept(std::string path, milliseconds took) {

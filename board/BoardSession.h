@@ -88,7 +88,9 @@ struct TBoardOutcome {
 // that reaches the board runs its sessions and no other avrdude run.
 //
 // The tool feeds in what avrdude writes (Add) and does each step Next hands out, at once, in
-// order; it tells of a stop the user asked for (Stop) and of avrdude's end (Ended).
+// order, but for the backup's save, which may take its time: Next keeps the boot loader
+// talking meanwhile, until the tool tells it is kept (BackupKept). The tool tells of a stop the
+// user asked for (Stop) and of avrdude's end (Ended).
 class TBoardSession {
 public:
     // Throws EBoardError for a task the programmer or the part cannot do (a backup of another
@@ -138,6 +140,7 @@ private:
     [[nodiscard]] std::string Port() const { return connection_.Connection.Port; }
     void EndWith(std::string reason);
     [[nodiscard]] std::optional<TSessionStep> AtPrompt(std::size_t prompt);
+    [[nodiscard]] std::optional<TSessionStep> KeepBootLoader(std::chrono::milliseconds elapsed);
     [[nodiscard]] std::string NothingWritten() const;
     [[nodiscard]] std::string WhatTheBoardMayHold() const;
     [[nodiscard]] std::string FailureAfterTheWrite(const std::string& failure) const;
@@ -161,6 +164,8 @@ private:
     std::optional<std::string> backupText_;
     std::string backupPath_;
     std::chrono::milliseconds backupTook_{0};
+    std::chrono::milliseconds lastAsked_{0}; // when the board was last sent a command
+    std::size_t signaturesAsked_ = 0;
     std::size_t quitAt_ = 0; // where the output after the terminal begins
     int marksAtQuit_ = 0;
     bool imageFilled_ = false;

@@ -68,6 +68,10 @@ struct Avrdude {
     TEepromBytes eeprom = Pattern();
     bool echo = true;
     milliseconds backupTakes{20};
+    // The backup's save goes on for this many of the tool's turns (100 ms each), during which
+    // the session keeps the boot loader talking; it answers, unless it has left.
+    int backupTurns = 0;
+    bool leavesDuringTheBackup = false;
     // After the terminal: what the write does to the EEPROM, and how avrdude ends.
     std::function<void(TEepromBytes&)> write;
     std::optional<TAvrdudeEnd> endAfterQuit; // else it exits with 0
@@ -92,13 +96,20 @@ struct Avrdude {
         milliseconds now{1000};
         session.Add(answer, kTerminalPromptText, now);
         try {
-            for (int turns = 0; turns < 20; ++turns) {
+            for (int turns = 0; turns < 30; ++turns) {
                 now += milliseconds(100);
                 if (stopAt && stopAt()) {
                     session.Stop();
                     steps.emplace_back("(stop)");
                 }
+                const bool saving = savingTurnsLeft > 0;
+                if (saving && --savingTurnsLeft == 0) {
+                    session.BackupKept(kBackup, backupTakes);
+                }
                 const auto step = session.Next(now);
+                if (!step && saving) {
+                    continue;
+                }
                 if (!step) {
                     steps.emplace_back("(waits)");
                     return "the session waits for nothing";
@@ -120,12 +131,23 @@ struct Avrdude {
 
 private:
     static constexpr const char* kTerminalPromptText = "avrdude> ";
+    int savingTurnsLeft = 0;
 
     std::optional<TAvrdudeEnd> Do(TBoardSession& session, const TSessionStep& step,
                                   milliseconds& now) {
         switch (step.Kind) {
         case TSessionStep::TKind::Send:
             steps.push_back("send " + step.Text.substr(0, step.Text.size() - 1));
+            if (step.Text == "sig\n") {
+                session.Add(leavesDuringTheBackup
+                                ? "avrdude stk500_recv() error: programmer is not responding\n"
+                                : "",
+                            (echo ? step.Text : "") +
+                                (leavesDuringTheBackup ? "" : "Device signature = 0x1e950f\n") +
+                                "\n" + kTerminalPromptText,
+                            now);
+                return std::nullopt;
+            }
             if (step.Text == "dump eeprom 0 ...\n") {
                 session.Add(std::string("Reading | ") + kBar,
                             (echo ? step.Text : "") + DumpText(eeprom) + "\n" + kTerminalPromptText,
@@ -151,7 +173,10 @@ private:
         case TSessionStep::TKind::KeepBackup:
             steps.emplace_back("keep the backup");
             backup = step.Text;
-            session.BackupKept(kBackup, backupTakes);
+            if (backupTurns == 0) {
+                session.BackupKept(kBackup, backupTakes);
+            }
+            savingTurnsLeft = backupTurns;
             return std::nullopt;
         case TSessionStep::TKind::FillImage: {
             steps.emplace_back("fill the image");
@@ -195,6 +220,21 @@ TEST(BoardSession, WritesOnceTheBackupIsKept) {
         EXPECT_EQ(avrdude.outcome->Before, Pattern());
         EXPECT_EQ(session.BackupPath(), kBackup);
     }
+}
+
+// A backup slow to save: the boot loader is asked the chip's signature meanwhile, one read after
+// the other and none before the last was answered, and the write follows once it is kept.
+TEST(BoardSession, KeepsTheBootLoaderTalkingWhileTheBackupIsSaved) {
+    Avrdude avrdude;
+    avrdude.backupTurns = 9;
+    avrdude.backupTakes = milliseconds(900);
+    TBoardSession session = Write();
+    EXPECT_EQ(avrdude.Play(session), "");
+    EXPECT_EQ(avrdude.steps, (std::vector<std::string>{"send dump eeprom 0 ...", "keep the backup",
+                                                       "send sig", "send sig", "send sig",
+                                                       "send sig", "fill the image", "send quit"}));
+    ASSERT_TRUE(avrdude.outcome);
+    EXPECT_EQ(avrdude.outcome->Held, kImage);
 }
 
 TEST(BoardSession, ReadsWithoutWriting) {
@@ -333,6 +373,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "the board on /dev/ttyUSB0 did not answer the write: its boot loader had left, as "
                 "boot loaders hand over to the firmware when left idle, while the backup was "
                 "saved (0.9 s). Nothing was written; try again (a disk that saves faster helps)"},
+        // Told so only when the boot loader stopped answering while it was kept talking...
+        EndCase{"BootLoaderLeftWhileKeptTalking",
+                [](Avrdude& avrdude) {
+                    avrdude.backupTurns = 9;
+                    avrdude.backupTakes = milliseconds(900);
+                    avrdude.leavesDuringTheBackup = true;
+                    avrdude.messagesAfterQuit = "avrdude: writing 8 bytes eeprom ...\n\nWriting | "
+                                                "avrdude error: programmer is not responding\n";
+                    avrdude.endAfterQuit = TAvrdudeEnd{TAvrdudeEnd::TKind::Exited, 1, {}};
+                },
+                "the board on /dev/ttyUSB0 did not answer the write: its boot loader had left, as "
+                "boot loaders hand over to the firmware when left idle, while the backup was "
+                "saved (0.9 s). Nothing was written; try again (a disk that saves faster helps)"},
+        // ...not when it answered every read to the end of the save.
+        EndCase{"StoppedAnsweringAfterItWasKeptTalking",
+                [](Avrdude& avrdude) {
+                    avrdude.backupTurns = 9;
+                    avrdude.backupTakes = milliseconds(900);
+                    avrdude.messagesAfterQuit = "avrdude: writing 8 bytes eeprom ...\n\nWriting | "
+                                                "avrdude error: programmer is not responding\n";
+                    avrdude.endAfterQuit = TAvrdudeEnd{TAvrdudeEnd::TKind::Exited, 1, {}};
+                },
+                std::string("the board on /dev/ttyUSB0 stopped answering; ") + kMayHoldPart},
         // A write that had begun may have reached the board, however slow the backup was.
         EndCase{"StalledInTheWriteAfterASlowBackup",
                 [](Avrdude& avrdude) {

@@ -132,28 +132,24 @@ INSTANTIATE_TEST_SUITE_P(After, KilledWrite,
                              return name;
                          });
 
-// A backup so slow to save (its file's fsync held back by strace) that ATmegaBOOT, left idle
-// meanwhile, hands over to the firmware: the write finds no boot loader to take it, and says so.
-TEST_F(Board, ABootLoaderThatLeftWhileTheBackupWasSavedGetsNothing) {
+// A backup slow to save (its file's fsync held back by strace for 2.5 s, well past the half
+// second ATmegaBOOT waits when idle): the boot loader is kept talking meanwhile, and takes the
+// write once the backup is on disk.
+TEST_F(Board, ABackupSlowToSaveKeepsTheBootLoaderForTheWrite) {
     if (std::string(VARDEL_STRACE).empty()) {
         GTEST_SKIP() << "strace is not installed";
     }
     BoardProcess board(dir.Path(), test::PatternEeprom());
-    // Only the first fsync, the backup's: the image file's comes after it. Well past the half
-    // second ATmegaBOOT waits, on a simulation that may fall behind real time. A sanitized build's
-    // leak check cannot run under strace's ptrace: it is left to the other cases.
-    const auto written =
-        Tool(Joined({"write"}, Connection(board)),
-             {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", VARDEL_STRACE, "-o", "/dev/null", "-e",
-              "trace=fsync", "-e", "inject=fsync:delay_exit=2500000:when=1"});
-    EXPECT_EQ(written.exitCode, 1);
-    EXPECT_NE(written.err.find("the board on " + board.Port() +
-                               " did not answer the write: its boot loader had left"),
-              std::string::npos)
-        << written.err;
-    EXPECT_NE(written.err.find("Nothing was written"), std::string::npos) << written.err;
+    // The first fsync of the tool's threads and children is the backup's: the image file's comes
+    // after it. A sanitized build's leak check cannot run under strace's ptrace.
+    const auto written = Tool(Joined({"write"}, Connection(board)),
+                              {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", VARDEL_STRACE, "-f",
+                               "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                               "inject=fsync:delay_exit=2500000:when=1"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_GE(written.elapsed, std::chrono::milliseconds(2500)) << "the save was held back";
     EXPECT_EQ(HexBytes(BackupNamed(written.err)), Bytes(test::PatternEeprom()));
-    EXPECT_EQ(board.Stop(), test::PatternEeprom());
+    EXPECT_EQ(board.Stop(), ConfiguredEeprom());
 }
 
 // Ctrl-C before the write has begun ends avrdude, and nothing is written. The terminal's Ctrl-C
