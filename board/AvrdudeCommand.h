@@ -18,6 +18,12 @@ namespace vardel {
 std::vector<std::string> AvrdudeSessionArguments(const TResolvedConnection& connection, bool writes,
                                                  const std::string& imageFile);
 
+// avrdude's arguments to ask the chip behind the connection's programmer for its signature and
+// nothing else: no memory named (-U), no erase, and avrdude's no-write mode (-n) besides. A
+// programmer of the STK500 version 1 protocols tries to reach the chip once (-x attempts=1); no
+// other takes that parameter in avrdude 7.1, and one that takes no parameter refuses it.
+std::vector<std::string> AvrdudeSignatureArguments(const TResolvedConnection& connection);
+
 // How many progress bars avrdude draws in a session: the dump of the EEPROM; for a write then
 // the write, its verify and the read back.
 inline constexpr int kReadProgressBars = 1;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <system_error>
 
 namespace vardel {
 namespace {
@@ -86,6 +87,23 @@ std::string FieldOf(const std::map<std::string, std::string>& fields, const std:
     return found == fields.end() ? std::string() : std::string(Unquoted(found->second));
 }
 
+// The bytes of a signature as avrdude shows it: "0x1e 0x95 0x0f".
+std::vector<std::uint8_t> SignatureBytes(std::string_view shown) {
+    std::vector<std::uint8_t> bytes;
+    for (auto at = shown.find("0x"); at != std::string_view::npos; at = shown.find("0x", at)) {
+        at += 2;
+        std::uint8_t byte = 0;
+        const auto [end, error] =
+            std::from_chars(shown.data() + at, shown.data() + shown.size(), byte, 16);
+        if (error != std::errc()) {
+            return {};
+        }
+        bytes.push_back(byte);
+        at = static_cast<std::size_t>(end - shown.data());
+    }
+    return bytes;
+}
+
 void CheckName(const char* what, const std::string& name) {
     if (name.find_first_of("*?/") != std::string::npos) {
         throw EBoardSettingError(std::string("the ") + what + " \"" + name +
@@ -116,6 +134,7 @@ TResolvedConnection ResolvedConnection(const TBoardConnection& connection, std::
     resolved.Programmer.ConnectionType = FieldOf(programmer, "connection_type");
     resolved.Part.Id = FieldOf(part, "id");
     resolved.Part.Description = FieldOf(part, "desc");
+    resolved.Part.Signature = SignatureBytes(FieldOf(part, "signature"));
     const TShownEntries memories = EntriesOf(shown, ".ptmm", true);
     if (const auto found = memories.Fields.find(parts.Fields.begin()->first);
         found != memories.Fields.end()) {

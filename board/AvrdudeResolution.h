@@ -3,6 +3,7 @@
 #include "BoardConnection.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ struct TPartEntry {
     std::string Id;          // "m328p"
     std::string Description; // "ATmega328P"
     std::size_t EepromSize = 0;
+    std::vector<std::uint8_t> Signature; // its signature bytes: 1E 95 0F; empty when none is known
 };
 
 // The connection with the programmer and part avrdude resolved its words to: the connection

@@ -25,6 +25,15 @@ TRunStep TProductionRun::Next(std::chrono::milliseconds now, bool portPresent) {
     case TRunPhase::Ended:
         return {TRunStep::TKind::End};
     case TRunPhase::WaitingForBoard:
+        if (settings_.Arming != TArming::Port) {
+            if (armed_) {
+                return StartWrite();
+            }
+            if (SignatureDue(now)) {
+                return {TRunStep::TKind::AskSignature};
+            }
+            break;
+        }
         if (portPresent) {
             view_.Phase = TRunPhase::Settling;
             settleFrom_ = now;
@@ -50,10 +59,14 @@ TRunStep TProductionRun::Next(std::chrono::milliseconds now, bool portPresent) {
             }
             break;
         }
-        view_.Phase = TRunPhase::Writing;
-        Show();
-        return {TRunStep::TKind::Write, NextSequence(), rows_.at(row_).Image};
+        return StartWrite();
     case TRunPhase::WaitingForUnplug:
+        if (settings_.Arming == TArming::Signature) {
+            if (SignatureDue(now)) {
+                return {TRunStep::TKind::AskSignature};
+            }
+            break;
+        }
         if (!portPresent) {
             view_.Phase = TRunPhase::WaitingForBoard;
             Show();
@@ -69,6 +82,25 @@ TRunStep TProductionRun::Next(std::chrono::milliseconds now, bool portPresent) {
 void TProductionRun::Probed(bool refusedForNow, std::chrono::milliseconds now) {
     openable_ = !refusedForNow;
     refusedAt_ = now;
+}
+
+void TProductionRun::Arm() {
+    if (view_.CanArm) {
+        armed_ = true;
+        Show();
+    }
+}
+
+void TProductionRun::ChipAnswered(const TChipAnswer& answer, std::chrono::milliseconds now) {
+    answeredAt_ = now;
+    chipNote_ = answer.Message;
+    if (view_.Phase == TRunPhase::WaitingForBoard && answer.Presence == TChipPresence::Part) {
+        armed_ = true;
+    } else if (view_.Phase == TRunPhase::WaitingForUnplug &&
+               answer.Presence == TChipPresence::None) {
+        view_.Phase = TRunPhase::WaitingForBoard;
+    }
+    Show();
 }
 
 void TProductionRun::BoardEnded(const TRunRecord& record,
@@ -92,7 +124,8 @@ void TProductionRun::BoardEnded(const TRunRecord& record,
         ++stopped_;
         break;
     }
-    view_.Phase = TRunPhase::WaitingForUnplug;
+    view_.Phase = settings_.Arming == TArming::Operator ? TRunPhase::WaitingForBoard
+                                                        : TRunPhase::WaitingForUnplug;
     if (logFailure) {
         view_.EndMessage = "the run's log cannot be written (" + *logFailure +
                            "), so the run ends before the next board";
@@ -114,7 +147,8 @@ void TProductionRun::BoardEnded(const TRunRecord& record,
 
 void TProductionRun::Acknowledge() {
     if (view_.Phase == TRunPhase::WaitingForAcknowledge) {
-        view_.Phase = TRunPhase::WaitingForUnplug;
+        view_.Phase = settings_.Arming == TArming::Operator ? TRunPhase::WaitingForBoard
+                                                            : TRunPhase::WaitingForUnplug;
         Show();
     }
 }
@@ -159,6 +193,19 @@ std::string TProductionRun::Summary() const {
     return summary + "; log: " + settings_.Log;
 }
 
+TRunStep TProductionRun::StartWrite() {
+    armed_ = false;
+    chipNote_.clear();
+    view_.Phase = TRunPhase::Writing;
+    Show();
+    return {TRunStep::TKind::Write, NextSequence(), rows_.at(row_).Image};
+}
+
+bool TProductionRun::SignatureDue(std::chrono::milliseconds now) const {
+    return settings_.Arming == TArming::Signature &&
+           (!answeredAt_ || now - *answeredAt_ >= kSignaturePoll);
+}
+
 void TProductionRun::EndWith(TRunEnd end) {
     view_.Phase = TRunPhase::Ended;
     view_.End = end;
@@ -168,9 +215,14 @@ void TProductionRun::Show() {
     const std::string board = "board " + std::to_string(NextSequence());
     const std::string last =
         view_.Recent.empty() ? board : "board " + std::to_string(view_.Recent.front().Sequence);
+    const bool signature = settings_.Arming == TArming::Signature;
+    const std::string note = chipNote_.empty() ? std::string() : ": " + chipNote_;
+    const char* takeOff = settings_.Arming == TArming::Port ? "unplug it"
+                          : signature                       ? "take it off the programmer"
+                                                            : "take it off";
     switch (view_.Phase) {
     case TRunPhase::WaitingForBoard:
-        view_.Status = "Waiting for " + board + " on " + settings_.Port;
+        view_.Status = "Waiting for " + board + " on " + settings_.Port + note;
         break;
     case TRunPhase::Settling:
         view_.Status = "A board has come on " + settings_.Port + "; letting it settle";
@@ -179,10 +231,12 @@ void TProductionRun::Show() {
         view_.Status = "Writing " + board + " on " + settings_.Port;
         break;
     case TRunPhase::WaitingForUnplug:
-        view_.Status = "Unplug " + last;
+        view_.Status =
+            (signature ? "Take " + last + " off the programmer" : "Unplug " + last) + note;
         break;
     case TRunPhase::WaitingForAcknowledge:
-        view_.Status = last + " failed: unplug it and go on with the next board, or end the run";
+        view_.Status =
+            last + " failed: " + takeOff + " and go on with the next board, or end the run";
         break;
     case TRunPhase::Ended:
         view_.Status = "The run has ended: " + Summary();
@@ -190,6 +244,8 @@ void TProductionRun::Show() {
     }
     view_.CanStop = view_.Phase != TRunPhase::Ended;
     view_.CanAcknowledge = view_.Phase == TRunPhase::WaitingForAcknowledge;
+    view_.CanArm = settings_.Arming == TArming::Operator &&
+                   view_.Phase == TRunPhase::WaitingForBoard && !armed_;
 }
 
 } // namespace vardel

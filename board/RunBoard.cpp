@@ -1,9 +1,11 @@
 #include "RunBoard.h"
 
+#include "AvrdudeCommand.h"
 #include "BoardError.h"
 #include "platform/ClockTime.h"
 #include "platform/PathText.h"
 #include "platform/PortPresence.h"
+#include "platform/Process.h"
 
 #include <chrono>
 
@@ -57,6 +59,26 @@ TRunRecord WriteRunBoard(const TRunBoardSetup& setup, int sequence, const TConfi
     record.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return record;
+}
+
+TChipAnswer AskRunBoardChip(const TRunBoardSetup& setup, const std::function<bool()>& stopAsked) {
+    const std::filesystem::path avrdude = FindAvrdude(setup.Settings.Avrdude, setup.Trust.FrontEnd);
+    std::string messages;
+    const TProcessOutcome outcome =
+        RunProcess(avrdude, AvrdudeSignatureArguments(setup.Resolved),
+                   [&](const TProcessPieces& pieces, TProcessInput& input) {
+                       input.Close();
+                       messages += pieces.Errors;
+                       return !pieces.StopAsked && !stopAsked() && pieces.Elapsed < kAnswerTimeout;
+                   });
+    if (outcome.End == TProcessOutcome::TEnd::NotStarted) {
+        return {TChipPresence::NoProgrammer,
+                PathText(avrdude) + " cannot be started: " + StartErrorText(outcome.StartError)};
+    }
+    return ChipAnswerOf(setup.Resolved, messages,
+                        outcome.End == TProcessOutcome::TEnd::Exited
+                            ? std::optional<int>(outcome.ExitCode)
+                            : std::nullopt);
 }
 
 } // namespace vardel

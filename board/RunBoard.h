@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardRunner.h"
+#include "ChipSignature.h"
 #include "RunRecord.h"
 
 #include <functional>
@@ -22,5 +23,9 @@ struct TRunBoardSetup {
 // operator had stopped it. Throws EBoardSettingError only, for a connection avrdude cannot take.
 TRunRecord WriteRunBoard(const TRunBoardSetup& setup, int sequence, const TConfigImage& image,
                          TBoardRunWatch& watch, const std::function<bool()>& stopAsked);
+
+// Asks the chip behind the run's ISP programmer for its signature in a run of avrdude that writes
+// nothing (AvrdudeSignatureArguments), ended after kAnswerTimeout or when `stopAsked` says so.
+TChipAnswer AskRunBoardChip(const TRunBoardSetup& setup, const std::function<bool()>& stopAsked);
 
 } // namespace vardel

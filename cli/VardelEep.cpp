@@ -80,7 +80,7 @@ void AddBoardOptions(CLI::App& command, TBoardOptions& options) {
 } // namespace
 
 int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                 std::ostream& err, bool errIsTerminal) {
+                 std::ostream& err, bool errIsTerminal, bool inIsTerminal) {
     CLI::App app("Makes and reads the EEPROM configuration files of the two-axis stepping-motor "
                  "controller, and writes them into the board and reads them back with avrdude.",
                  "vardel-eep");
@@ -123,8 +123,9 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
     TBatchOptions batchOptions;
     CLI::App* batch = app.add_subcommand(
         "batch", "Write many boards in a row, one per arming: each board that comes on the port "
-                 "is written (boot loader asked, backup, write, whole-EEPROM check) and logged, "
-                 "and the next is awaited once it is unplugged. Stops at a board that fails.");
+                 "(or, see --arm, that Enter or its chip's signature says is on) is written (boot "
+                 "loader asked, backup, write, whole-EEPROM check) and logged, and the next is "
+                 "awaited once it is gone. Stops at a board that fails.");
     batch->add_option("FILE", file, "Intel HEX file to write into every board");
     const std::vector<CLI::Option*> batchSettingOptions =
         AddSettingOptions(*batch, batchSettings.Settings);
@@ -143,10 +144,19 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
         ->type_name("FILE");
     batch
         ->add_option("--settle", batchOptions.SettleMs,
-                     "how long a board that has come is left before it is written, in "
+                     "how long a board that has come on the port is left before it is written, in "
                      "milliseconds (a port refused for now is tried again as long once more)")
         ->type_name("MS")
         ->capture_default_str();
+    batch
+        ->add_option("--arm", batchOptions.Arm,
+                     "how the run knows that the next board is on: port (the port comes with each "
+                     "board and goes with it; the default for a device's port), enter (Enter on "
+                     "the terminal; the default for a port that is always there, such as usb) or "
+                     "signature (an ISP programmer's chip answers with the part's signature, "
+                     "asked read-only every 2 s, after no chip had)")
+        ->type_name("HOW")
+        ->check(CLI::IsMember({"port", "enter", "signature"}));
 
     CLI::App* read = app.add_subcommand(
         "read", "Show the configuration the board's EEPROM holds at addresses 0 to 7.");
@@ -223,8 +233,8 @@ int RunVardelEep(const std::vector<std::string>& arguments, std::istream& in, st
                                                  : ReadConfigImage(MakeConfigFile(
                                                        batchSettings.Settings, err))});
             }
-            const int code =
-                RunBatchCommand(board, batchOptions, rows, !batchOptions.Boards, in, out, messages);
+            const int code = RunBatchCommand(board, batchOptions, rows, !batchOptions.Boards,
+                                             {in, inIsTerminal && errIsTerminal}, out, messages);
             CheckWritten(out);
             return code;
         } else if (restore->parsed()) {

@@ -36,6 +36,8 @@ complete_line '--json|' vardel-eep read --j
 complete_line 'batch|backups|' vardel-eep b
 complete_line '--boot-loader-writes-eeprom|--boards|' vardel-eep batch --bo
 complete_line '--count|' vardel-eep batch --co
+complete_line '--arm|' vardel-eep batch --ar
+complete_line 'enter|' vardel-eep batch --arm e
 complete_line 'ports|' vardel-eep p
 complete_line '--json|--help|' vardel-eep ports --
 # The programmer ids and parts come from the installed avrdude.

@@ -10,6 +10,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Whether standard error is a terminal (on Windows, a console) that a person reads.
 bool StandardErrorIsTerminal();
+// Whether standard input is one, where a person types.
+bool StandardInputIsTerminal();
 
 // Makes standard input and output pass bytes through unchanged, with no line-end translation, and
 // a console show the UTF-8 text written to it, for as long as the object lives. The console is

@@ -365,6 +365,7 @@ void TProductionRunDialog::Step() {
     const TRunStep step = run_->Next(SteadyNow(), PortExists(port_));
     switch (step.Kind) {
     case TRunStep::TKind::Wait:
+    case TRunStep::TKind::AskSignature: // the dialog's runs arm by the port
         break;
     case TRunStep::TKind::Probe:
         run_->Probed(PortRefusedForNow(port_), SteadyNow());

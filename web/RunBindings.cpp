@@ -42,6 +42,7 @@ const char* PhaseName(TRunPhase phase) {
 const char* StepKindName(TRunStep::TKind kind) {
     switch (kind) {
     case TRunStep::TKind::Wait:
+    case TRunStep::TKind::AskSignature: // the page's runs arm by the port
         return "wait";
     case TRunStep::TKind::Probe:
         return "probe";

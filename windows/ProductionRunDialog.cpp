@@ -436,6 +436,7 @@ void TProductionRunDialog::Advance() {
     const TRunStep step = run_->Next(SteadyNow(), PortExists(setup_->Connection.Port));
     switch (step.Kind) {
     case TRunStep::TKind::Wait:
+    case TRunStep::TKind::AskSignature: // the dialog's runs arm by the port
         break;
     case TRunStep::TKind::Probe:
         run_->Probed(PortRefusedForNow(setup_->Connection.Port), SteadyNow());

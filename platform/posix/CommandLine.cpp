@@ -12,6 +12,10 @@ bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+bool StandardInputIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 // POSIX streams never translate line ends, and terminals take the locale's text.
 TStandardStreams::TStandardStreams() = default;
 TStandardStreams::~TStandardStreams() = default;

@@ -4,6 +4,7 @@
 #include "board/AvrdudeCommand.h"
 #include "board/AvrdudeOutput.h"
 #include "board/BoardError.h"
+#include "board/ChipSignature.h"
 #include "board/ReadBack.h"
 #include "support/CaseName.h"
 
@@ -34,6 +35,17 @@ TEST(AvrdudeArguments, AReadIsTheTerminalAlone) {
         (std::vector<std::string>{"-c", "usbasp", "-p", "m328p", "-P", "usb", "-v", "-t", "-D"}));
 }
 
+// The ask of the chip's signature names no memory and no erase, and is in avrdude's no-write mode;
+// only a programmer that takes -x attempts gets it.
+TEST(AvrdudeArguments, TheSignatureIsAskedOnceWithNothingWritten) {
+    EXPECT_EQ(
+        AvrdudeSignatureArguments(test::Resolved("avrisp", "stk500", false, "/dev/ttyACM0", 19200)),
+        (std::vector<std::string>{"-c", "avrisp", "-p", "m328p", "-P", "/dev/ttyACM0", "-b",
+                                  "19200", "-x", "attempts=1", "-n"}));
+    EXPECT_EQ(AvrdudeSignatureArguments(test::Usbasp()),
+              (std::vector<std::string>{"-c", "usbasp", "-p", "m328p", "-P", "usb", "-n"}));
+}
+
 // By the protocol avrdude resolved, whatever the user called it.
 TEST(AvrdudeArguments, OnlyTheStk500Version1ProtocolsGetFewerAttempts) {
     const auto attempts = [](const TResolvedConnection& connection) {
@@ -46,6 +58,82 @@ TEST(AvrdudeArguments, OnlyTheStk500Version1ProtocolsGetFewerAttempts) {
     EXPECT_FALSE(attempts(test::Resolved("wiring", "wiring", true, "COM5")));
     EXPECT_FALSE(attempts(test::Usbasp()));
 }
+
+// ---- The chip's signature, asked read-only
+
+struct ChipAnswerCase {
+    const char* name;
+    std::string messages; // avrdude 7.1's, for the signature's ask
+    std::optional<int> exitCode;
+    TChipPresence presence;
+    std::string message; // how it begins; empty: none
+};
+
+class ChipAnswer : public testing::TestWithParam<ChipAnswerCase> {};
+
+TEST_P(ChipAnswer, TellsWhetherTheChipIsThePartsOrNone) {
+    const ChipAnswerCase& row = GetParam();
+    const TChipAnswer answer = ChipAnswerOf(test::Usbasp(), row.messages, row.exitCode);
+    EXPECT_EQ(answer.Presence, row.presence);
+    EXPECT_EQ(
+        answer.Message.substr(0, row.message.empty() ? std::string::npos : row.message.size()),
+        row.message);
+}
+
+constexpr auto kReady = "avrdude: AVR device initialized and ready to accept instructions\n";
+constexpr auto kNoSignature = "avrdude error: Yikes!  Invalid device signature.\n"
+                              "avrdude error: expected signature for ATmega328P is 1E 95 0F\n"
+                              "        Double check connections and try again, or use -F to "
+                              "override\n        this check.\n\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChipAnswer,
+    testing::Values(
+        ChipAnswerCase{"ThePartsOwn",
+                       std::string(kReady) +
+                           "avrdude: device signature = 0x1e950f (probably m328p)\n\n"
+                           "avrdude done.  Thank you.\n\n",
+                       0, TChipPresence::Part, ""},
+        ChipAnswerCase{"AllFfAsWithNoChip",
+                       std::string(kReady) +
+                           "avrdude: device signature = 0xffffff (retrying)\n"
+                           "avrdude: device signature = 0xffffff (retrying)\n"
+                           "avrdude: device signature = 0xffffff (probably .xmega)\n" +
+                           kNoSignature,
+                       1, TChipPresence::None, ""},
+        ChipAnswerCase{"AllZero",
+                       std::string(kReady) +
+                           "avrdude: device signature = 0x000000 (retrying)\n"
+                           "avrdude: device signature = 0x000000 (retrying)\n"
+                           "avrdude: device signature = 0x000000\n" +
+                           kNoSignature,
+                       1, TChipPresence::None, ""},
+        // The programmer answers; the chip does not take its first command.
+        ChipAnswerCase{"ChipSilentBehindTheProgrammer",
+                       "avrdude error: program enable: target does not answer (0x01)\n"
+                       "avrdude error: initialization failed, rc=-1\n"
+                       "        - double check the connections and try again\n"
+                       "        - use -B to set lower ISP clock frequency, e.g. -B 125kHz\n"
+                       "        - use -F to override this check\n\n",
+                       1, TChipPresence::None, ""},
+        ChipAnswerCase{"AnotherChip",
+                       std::string(kReady) +
+                           "avrdude: device signature = 0x1e9406 (probably m168)\n"
+                           "avrdude error: expected signature for ATmega328P is 1E 95 0F\n"
+                           "        double check chip or use -F to override this check\n",
+                       1, TChipPresence::OtherChip,
+                       "the chip on the programmer answers with the signature 1E 94 06, not the "
+                       "ATmega328P's 1E 95 0F"},
+        // Nothing is known of the chip while the programmer is away.
+        ChipAnswerCase{"ProgrammerNotFound",
+                       "avrdude error: cannot find USB device with vid=0x16c0 pid=0x5dc "
+                       "vendor='www.fischl.de' product='USBasp'\n"
+                       "avrdude error: unable to open programmer usbasp on port usb\n",
+                       1, TChipPresence::NoProgrammer,
+                       "avrdude finds no USBasp (programmer usbasp, USB id 16C0:05DC)"},
+        ChipAnswerCase{"EndedBeforeAnyAnswer", "", std::nullopt, TChipPresence::NoProgrammer,
+                       "the board on usb does not answer (usbasp on usb, part m328p)"}),
+    test::CaseName());
 
 struct ConnectionCase {
     const char* name;

@@ -23,6 +23,7 @@ constexpr auto kArduinoShown =
     ".pt\tATmega328P\tdesc\t\"ATmega328P\"\n"
     ".pt\tATmega328P\tid\t\"m328p\"\n"
     ".pt\tATmega328P\tprog_modes\tPM_SPM | PM_ISP | PM_HVPP | PM_debugWIRE\n"
+    ".pt\tATmega328P\tsignature\t0x1e 0x95 0x0f\n"
     ".ptop\tATmega328P\tpart\tchip_erase\t1010.1100--100x.xxxx--xxxx.xxxx--xxxx.xxxx\n"
     ".ptmm\tATmega328P\teeprom\tsize\t1024\n"
     ".ptmm\tATmega328P\teeprom\tpage_size\t4\n"
@@ -39,6 +40,7 @@ TEST(AvrdudeResolution, TakesTheIdsAvrdudeResolvedTheWordsTo) {
     EXPECT_EQ(resolved.Programmer.ConnectionType, "serial");
     EXPECT_EQ(resolved.Part.Description, "ATmega328P");
     EXPECT_EQ(resolved.Part.EepromSize, 1024U);
+    EXPECT_EQ(resolved.Part.Signature, (std::vector<std::uint8_t>{0x1E, 0x95, 0x0F}));
 }
 
 // A user's own entry (~/.avrduderc: programmer parent "arduino" id = "uno";) inherits its type.

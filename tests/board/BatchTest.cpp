@@ -1,9 +1,11 @@
 // vardel-eep batch against simulated boards plugged in one after another on one fixed path: a link
 // in the test's folder, standing for /dev/serial/by-path/..., made when a board is plugged in and
-// removed when it is unplugged. After every case each board's EEPROM (and flash, which the board
-// process checks itself) is what the run says it did to it.
+// removed when it is unplugged; or, where no port comes and goes, boards armed by Enter on a
+// terminal or by their chip's signature. After every case each board's EEPROM (and flash, which
+// the board process checks itself) is what the run says it did to it.
 #include "BoardProcess.h"
 #include "BoardTool.h"
+#include "TerminalRun.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,132 @@ TEST_F(Batch, CtrlCInTheMiddleEndsCleanly) {
         Written(test::PatternEeprom(), {kInitialImage.begin(), kInitialImage.end()});
     EXPECT_EQ(end.eeproms[0], written);
     EXPECT_EQ(end.eeproms[1], stopped ? test::PatternEeprom() : written);
+}
+
+// The images of rows 1 and 2 of a table "x-revolutions\n1\n2\n...": 800 (0x0320) and 1200
+// (0x04B0) half steps.
+std::vector<std::uint8_t> RowImage(int row) {
+    return {0x01,
+            static_cast<std::uint8_t>(row == 1 ? 0x03 : 0x04),
+            static_cast<std::uint8_t>(row == 1 ? 0x20 : 0xB0),
+            0x01,
+            0x90,
+            0x9B,
+            0x9B,
+            0x80};
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        constexpr std::string_view kDigits = "0123456789ABCDEF";
+        text += kDigits[byte >> 4U];
+        text += kDigits[byte & 0xFU];
+    }
+    return text;
+}
+
+std::vector<nlohmann::json> LogLines(const fs::path& log) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
+// Boards behind one place that stays (a fixed adapter): the link is turned to the next board,
+// never removed. Each Enter on the terminal arms one board; after a refused board the next Enter
+// arms the next; a board no Enter armed is not written, and Ctrl-C at the prompt ends the run.
+TEST_F(Batch, EnterOnTheTerminalArmsEachBoardWhereThePortStays) {
+    fs::create_directories(link.parent_path());
+    test::WriteFile(dir.Path() / "boards.csv", "x-revolutions\n1\n2\n3\n");
+    std::vector<std::unique_ptr<BoardProcess>> boards;
+    const auto putOn = [&](TBootLoader bootLoader) {
+        boards.push_back(
+            std::make_unique<BoardProcess>(dir.Path(), test::PatternEeprom(), bootLoader));
+        const fs::path next = link.string() + ".next";
+        fs::create_symlink(boards.back()->Port(), next);
+        fs::rename(next, link);
+    };
+    putOn(TBootLoader::AtmegaBoot);
+    test::TerminalRun tool({VARDEL_EEP, "batch", "--arm", "enter", "--boards",
+                            (dir.Path() / "boards.csv").string(), "--port", link.string(), "--log",
+                            log.string(), "--programmer", "arduino", "--part", "m328p", "--baud",
+                            "57600", "-q"});
+    const std::string prompt = ": put it on, then press Enter (Ctrl-C ends the run)";
+    ASSERT_TRUE(tool.WaitFor("Waiting for board 1 on " + link.string() + prompt)) << tool.Shown();
+    tool.Type("\n");
+    ASSERT_TRUE(tool.WaitFor("board 1: written " + Hex(RowImage(1)))) << tool.Shown();
+    ASSERT_TRUE(tool.WaitFor("Waiting for board 2 on " + link.string() + prompt)) << tool.Shown();
+    putOn(TBootLoader::Optiboot);
+    tool.Type("\n");
+    ASSERT_TRUE(tool.WaitFor("board 2 refused: ")) << tool.Shown();
+    ASSERT_TRUE(tool.WaitFor("board 2 refused: take it off, put the next board on and press "
+                             "Enter to write it, Ctrl-C to end"))
+        << tool.Shown();
+    putOn(TBootLoader::AtmegaBoot);
+    tool.Type("\n");
+    ASSERT_TRUE(tool.WaitFor("board 3: written " + Hex(RowImage(2)))) << tool.Shown();
+    ASSERT_TRUE(tool.WaitFor("Waiting for board 4 on " + link.string() + prompt)) << tool.Shown();
+    // The board stays on; a while with no Enter writes nothing, and Ctrl-C ends the run.
+    EXPECT_FALSE(tool.WaitFor("board 4", milliseconds(1500))) << tool.Shown();
+    tool.Type("\x03");
+    EXPECT_EQ(tool.Wait(), 0) << tool.Shown();
+    EXPECT_NE(tool.Shown().find("2 boards written, 1 failed, 1 rows left (the next is row 3)"),
+              std::string::npos)
+        << tool.Shown();
+    ASSERT_EQ(boards.size(), 3U);
+    EXPECT_EQ(boards[0]->Stop(), Written(test::PatternEeprom(), RowImage(1)));
+    EXPECT_EQ(boards[1]->Stop(), test::PatternEeprom());
+    EXPECT_EQ(boards[2]->Stop(), Written(test::PatternEeprom(), RowImage(2)));
+    const std::vector<nlohmann::json> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0]["result"], "written");
+    EXPECT_EQ(lines[1]["result"], "refused");
+    EXPECT_EQ(lines[2]["result"], "written");
+    EXPECT_EQ(lines[2]["sequence"], 3);
+    EXPECT_EQ(lines[2]["image"], Hex(RowImage(2)));
+}
+
+// One board on an ISP programmer's place, its chip's signature asked through a stand-in avrdude
+// that answers 00 00 00 (no chip), the part's (written), the part's again (still on: not written),
+// FF FF FF (taken off) and the part's (put on again: written). Each ask writes nothing.
+TEST_F(Batch, TheChipsSignatureArmsOnceEachTimeABoardIsPutOn) {
+    BoardProcess board(dir.Path(), test::PatternEeprom());
+    test::WriteFile(dir.Path() / "boards.csv", "x-revolutions\n1\n2\n");
+    const fs::path answers = dir.Path() / "answers";
+    const fs::path asks = dir.Path() / "asks";
+    test::WriteFile(answers, "00\npart\npart\nff\npart\n");
+    const auto run = Tool(
+        {"batch", "--arm", "signature", "--boards", (dir.Path() / "boards.csv").string(), "--port",
+         board.Port(), "--log", log.string(), "--programmer", "arduino", "--part", "m328p",
+         "--baud", "57600", "--avrdude", VARDEL_ISP_STAND_IN},
+        {"/usr/bin/env", std::string("VARDEL_STAND_IN_AVRDUDE=") + VARDEL_AVRDUDE,
+         "VARDEL_STAND_IN_ANSWERS=" + answers.string(), "VARDEL_STAND_IN_LOG=" + asks.string()});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Take board 1 off the programmer"), std::string::npos) << run.err;
+    const std::vector<nlohmann::json> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 2U) << run.err;
+    EXPECT_EQ(lines[0]["result"], "written");
+    EXPECT_EQ(lines[1]["result"], "written");
+    EXPECT_EQ(lines[1]["sequence"], 2);
+    EXPECT_EQ(lines[1]["before"], Hex(RowImage(1))) << "the same board, written once before";
+    EXPECT_EQ(board.Stop(), Written(test::PatternEeprom(), RowImage(2)));
+    std::ifstream asked(asks);
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(asked, line);) {
+        arguments.push_back(" " + line + " ");
+    }
+    // One ask per answer: the second "part" armed nothing.
+    ASSERT_EQ(arguments.size(), 5U) << run.err;
+    for (const std::string& words : arguments) {
+        EXPECT_NE(words.find(" -x attempts=1 -n "), std::string::npos) << words;
+        EXPECT_EQ(words.find(" -U "), std::string::npos) << words;
+        EXPECT_EQ(words.find(" -e "), std::string::npos) << words;
+        EXPECT_EQ(words.find(" -t "), std::string::npos) << words;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vardel::test {
 
@@ -19,7 +20,10 @@ inline TResolvedConnection Resolved(const std::string& programmer, const std::st
     TResolvedConnection resolved;
     resolved.Connection = {programmer, port, part, baud};
     resolved.Programmer = {programmer, type, bootLoader, connectionType};
-    resolved.Part = {part, part == "m2560" ? "ATmega2560" : "ATmega328P", eepromSize};
+    const bool mega = part == "m2560";
+    resolved.Part = {part, mega ? "ATmega2560" : "ATmega328P", eepromSize,
+                     mega ? std::vector<std::uint8_t>{0x1E, 0x98, 0x01}
+                          : std::vector<std::uint8_t>{0x1E, 0x95, 0x0F}};
     return resolved;
 }
 

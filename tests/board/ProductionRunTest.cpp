@@ -104,9 +104,13 @@ struct Moment {
         Refused,
         Failed,
         Stopped,
-        LogFails, // written, but its log line cannot be
-        GoOn,     // the operator acknowledges a failure
-        StopRun,  // the operator stops
+        LogFails,  // written, but its log line cannot be
+        GoOn,      // the operator acknowledges a failure
+        StopRun,   // the operator stops
+        Arm,       // the operator says the next board is on
+        NoChip,    // the chip's signature, asked, is none
+        PartsChip, // it is the part's
+        OtherChip, // it is another chip's
     };
     int at; // ms
     bool present;
@@ -188,6 +192,19 @@ TEST_P(Run, GoesAsTheBoardsComeAndGo) {
         case D::GoOn:
             run.Acknowledge();
             break;
+        case D::Arm:
+            EXPECT_TRUE(run.View().CanArm);
+            run.Arm();
+            break;
+        case D::NoChip:
+            run.ChipAnswered({TChipPresence::None, {}}, milliseconds(m.at));
+            break;
+        case D::PartsChip:
+            run.ChipAnswered({TChipPresence::Part, {}}, milliseconds(m.at));
+            break;
+        case D::OtherChip:
+            run.ChipAnswered({TChipPresence::OtherChip, "another chip"}, milliseconds(m.at));
+            break;
         case D::Nothing:
         case D::StopRun:
             break;
@@ -204,8 +221,9 @@ using K = TRunStep::TKind;
 using D = Moment::TDo;
 // A run with a settle time of 1 s, ending after `count` boards written, with an operator there or
 // not.
-TProductionSettings Settings(std::optional<int> count, bool operatorThere) {
-    return {"/dev/serial/by-path/x", milliseconds(1000), count, operatorThere, "log"};
+TProductionSettings Settings(std::optional<int> count, bool operatorThere,
+                             TArming arming = TArming::Port) {
+    return {"/dev/serial/by-path/x", milliseconds(1000), count, operatorThere, "log", arming};
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Run,
@@ -300,6 +318,59 @@ INSTANTIATE_TEST_SUITE_P(Table, Run,
                                                   {1300, true, K::End}},
                                                  TRunEnd::Stopped,
                                                  1},
+                                         // The port, always there, says nothing: only the
+                                         // operator's word arms, once per board, also after a
+                                         // board that failed.
+                                         RunCase{"OperatorArmsEachBoardAndNothingElseDoes",
+                                                 Settings(std::nullopt, true, TArming::Operator),
+                                                 2,
+                                                 {{0, true, K::Wait},
+                                                  {5000, true, K::Wait, D::Arm},
+                                                  {5000, true, K::Write, D::Written, 1, 1},
+                                                  {5100, true, K::Wait},
+                                                  {9000, false, K::Wait},
+                                                  {9100, true, K::Wait, D::Arm},
+                                                  {9100, true, K::Write, D::Failed, 2, 2},
+                                                  {9200, true, K::Wait, D::GoOn},
+                                                  {9300, true, K::Wait, D::Arm},
+                                                  {9300, true, K::Write, D::Written, 3, 2},
+                                                  {9400, true, K::End}},
+                                                 TRunEnd::Done,
+                                                 0},
+                                         // The chip's signature, asked every 2 s at the most,
+                                         // arms when it is the part's; a board written is not
+                                         // again until no chip answers; another chip arms
+                                         // nothing.
+                                         RunCase{"SignatureArmsOncePerBoardPutOn",
+                                                 Settings(2, false, TArming::Signature),
+                                                 0,
+                                                 {{0, true, K::AskSignature, D::NoChip},
+                                                  {1999, true, K::Wait},
+                                                  {2000, true, K::AskSignature, D::OtherChip},
+                                                  {4000, true, K::AskSignature, D::PartsChip},
+                                                  {4000, true, K::Write, D::Written, 1, 1},
+                                                  {4100, true, K::Wait},
+                                                  {6000, true, K::AskSignature, D::PartsChip},
+                                                  {8000, true, K::AskSignature, D::OtherChip},
+                                                  {10000, true, K::AskSignature, D::PartsChip},
+                                                  {12000, true, K::AskSignature, D::NoChip},
+                                                  {14000, true, K::AskSignature, D::PartsChip},
+                                                  {14000, true, K::Write, D::Written, 2, 1},
+                                                  {14100, true, K::End}},
+                                                 TRunEnd::Done,
+                                                 0},
+                                         RunCase{"SignatureAfterAFailureWaitsForNoChipToo",
+                                                 Settings(std::nullopt, true, TArming::Signature),
+                                                 0,
+                                                 {{0, true, K::AskSignature, D::PartsChip},
+                                                  {0, true, K::Write, D::Refused, 1, 1},
+                                                  {100, true, K::Wait, D::GoOn},
+                                                  {2000, true, K::AskSignature, D::PartsChip},
+                                                  {4000, true, K::AskSignature, D::NoChip},
+                                                  {6000, true, K::AskSignature, D::PartsChip},
+                                                  {6000, true, K::Write, D::Written, 2, 1}},
+                                                 std::nullopt,
+                                                 0},
                                          RunCase{"LogThatCannotBeWrittenEndsBeforeTheNextBoard",
                                                  Settings(std::nullopt, false),
                                                  0,
@@ -326,6 +397,37 @@ TEST(Run, SaysWhatIsLeftAtTheEnd) {
     run.Stop();
     EXPECT_EQ(run.Summary(),
               "1 board written, 0 failed, 1 rows left (the next is row 2); log: runs/a.jsonl");
+}
+
+// What the operator is told to do: take the board off, in the words of the arming, and what is
+// wrong with the chip that answers.
+TEST(Run, SaysWhatToDoInTheWordsOfItsArming) {
+    TProductionRun run({"usb", milliseconds(0), std::nullopt, true, "log", TArming::Signature},
+                       {{1, RowImage(1)}}, true);
+    ASSERT_EQ(run.Next(milliseconds(0), true).Kind, TRunStep::TKind::AskSignature);
+    run.ChipAnswered({TChipPresence::NoProgrammer, "avrdude finds no USBasp"}, milliseconds(0));
+    EXPECT_EQ(run.View().Status, "Waiting for board 1 on usb: avrdude finds no USBasp");
+    ASSERT_EQ(run.Next(milliseconds(2000), true).Kind, TRunStep::TKind::AskSignature);
+    run.ChipAnswered({TChipPresence::Part, {}}, milliseconds(2000));
+    const TRunStep step = run.Next(milliseconds(2000), true);
+    ASSERT_EQ(step.Kind, TRunStep::TKind::Write);
+    TRunRecord record;
+    record.Sequence = step.Sequence;
+    record.Result = TBoardResult::Written;
+    run.BoardEnded(record, std::nullopt);
+    EXPECT_EQ(run.View().Status, "Take board 1 off the programmer");
+    EXPECT_FALSE(run.View().CanArm);
+    record.Sequence = 2;
+    record.Result = TBoardResult::Failed;
+    ASSERT_EQ(run.Next(milliseconds(4000), true).Kind, TRunStep::TKind::AskSignature);
+    run.ChipAnswered({TChipPresence::None, {}}, milliseconds(4000));
+    ASSERT_EQ(run.Next(milliseconds(6000), true).Kind, TRunStep::TKind::AskSignature);
+    run.ChipAnswered({TChipPresence::Part, {}}, milliseconds(6000));
+    ASSERT_EQ(run.Next(milliseconds(6000), true).Kind, TRunStep::TKind::Write);
+    run.BoardEnded(record, std::nullopt);
+    EXPECT_EQ(run.View().Status,
+              "board 2 failed: take it off the programmer and go on with the next board, or end "
+              "the run");
 }
 
 // ---- The log
