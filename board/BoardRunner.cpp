@@ -136,7 +136,7 @@ TProcessOutcome RunSession(TBoardSession& session, const fs::path& avrdude, cons
         }
         return false;
     };
-    const TProcessOutcome outcome =
+    TProcessOutcome outcome =
         RunProcess(avrdude, session.Arguments(image.Argument()),
                    [&](const TProcessPieces& pieces, TProcessInput& input) {
                        if (backup && !save.Ended(*backup, session, watch, failed)) {
