@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -116,6 +117,18 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     connect(fromTable_, &QRadioButton::toggled, this, &TProductionRunDialog::UpdateReady);
     connect(table_, &QLineEdit::textChanged, this, &TProductionRunDialog::UpdateReady);
 
+    arming_ = new QComboBox(this);
+    arming_->setObjectName("ArmingBox");
+    arming_->addItem("When its port comes: a USB serial adapter on each board",
+                     static_cast<int>(TArming::Port));
+    arming_->addItem("When I press Write the next board: an adapter or programmer that stays",
+                     static_cast<int>(TArming::Operator));
+    arming_->setAccessibleName("Next board");
+    auto* armingLabel = new QLabel("Ne&xt board:", this);
+    armingLabel->setBuddy(arming_);
+    rows->addRow(armingLabel, arming_);
+    connect(arming_, &QComboBox::currentIndexChanged, this, &TProductionRunDialog::UpdateReady);
+
     settle_ = new QSpinBox(this);
     settle_->setObjectName("SettleTime");
     settle_->setRange(0, kMaxSettleMs);
@@ -155,9 +168,11 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     stop_->setObjectName("StopButton");
     goOn_ = new QPushButton("&Go on with the next board", this);
     goOn_->setObjectName("GoOnButton");
+    arm_ = new QPushButton("&Write the next board", this);
+    arm_->setObjectName("ArmButton");
     auto* close = new QPushButton("Close", this);
     close->setObjectName("CloseButton");
-    for (auto* button : {start_, stop_, goOn_}) {
+    for (auto* button : {start_, stop_, arm_, goOn_}) {
         buttons->addWidget(button);
     }
     buttons->addWidget(sound_);
@@ -171,6 +186,7 @@ void TProductionRunDialog::MakeControls(TPortSource ports) {
     connect(start_, &QPushButton::clicked, this, &TProductionRunDialog::Start);
     connect(stop_, &QPushButton::clicked, this, &TProductionRunDialog::Stop);
     connect(goOn_, &QPushButton::clicked, this, &TProductionRunDialog::Acknowledge);
+    connect(arm_, &QPushButton::clicked, this, &TProductionRunDialog::Arm);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     notReady_ = new QLabel(this);
@@ -350,12 +366,12 @@ void TProductionRunDialog::Start() {
         count_->value() > 0 ? std::optional<int>(count_->value()) : std::nullopt;
     const bool repeat = fromForm_->isChecked();
     run_.emplace(TProductionSettings{port_, std::chrono::milliseconds(settle_->value()), count,
-                                     true, PathText(log_)},
+                                     true, PathText(log_), Arming()},
                  std::move(*rows), repeat);
     messages_->Clear();
     poll_.start();
     Step();
-    stop_->setFocus(Qt::OtherFocusReason);
+    (arm_->isEnabled() ? arm_ : stop_)->setFocus(Qt::OtherFocusReason);
 }
 
 void TProductionRunDialog::Step() {
@@ -404,6 +420,8 @@ void TProductionRunDialog::BoardFinished() {
     Draw();
     if (goOn_->isEnabled()) {
         goOn_->setFocus(Qt::OtherFocusReason);
+    } else if (arm_->isEnabled()) {
+        arm_->setFocus(Qt::OtherFocusReason);
     } else if (!Running() && start_->isEnabled()) {
         start_->setFocus(Qt::OtherFocusReason);
     }
@@ -429,7 +447,20 @@ void TProductionRunDialog::Acknowledge() {
     }
     run_->Acknowledge();
     Draw();
+    (arm_->isEnabled() ? arm_ : stop_)->setFocus(Qt::OtherFocusReason);
+}
+
+void TProductionRunDialog::Arm() {
+    if (!run_) {
+        return;
+    }
+    run_->Arm();
+    Step();
     stop_->setFocus(Qt::OtherFocusReason);
+}
+
+TArming TProductionRunDialog::Arming() const {
+    return static_cast<TArming>(arming_->currentData().toInt());
 }
 
 void TProductionRunDialog::reject() {
@@ -473,9 +504,11 @@ void TProductionRunDialog::Draw() {
     const bool running = Running();
     fields_->SetEditable(!running);
     for (QWidget* setting :
-         std::initializer_list<QWidget*>{fromForm_, fromTable_, settle_, count_}) {
+         std::initializer_list<QWidget*>{fromForm_, fromTable_, arming_, count_}) {
         setting->setEnabled(!running);
     }
+    settle_->setEnabled(!running && Arming() == TArming::Port); // a port that stays has settled
+    arm_->setVisible(Arming() == TArming::Operator);
     table_->setEnabled(!running && fromTable_->isChecked());
     chooseTable_->setEnabled(!running);
     const std::string notReady = running ? std::string() : NotReady();
@@ -485,8 +518,12 @@ void TProductionRunDialog::Draw() {
     if (!run_) {
         stop_->setEnabled(false);
         goOn_->setEnabled(false);
-        status_->setText("Start, then plug in the first board: each board is written once it "
-                         "has come, and the next once it has been unplugged.");
+        arm_->setEnabled(false);
+        status_->setText(Arming() == TArming::Port
+                             ? "Start, then plug in the first board: each board is written once "
+                               "it has come, and the next once it has been unplugged."
+                             : "Start, put the first board on, then press Write the next board: "
+                               "each board is written once for each press.");
         result_->setText("NO BOARD YET");
         result_->setPalette(palette());
         resultLine_->clear();
@@ -499,6 +536,7 @@ void TProductionRunDialog::Draw() {
     const TProductionView& view = run_->View();
     stop_->setEnabled(running && view.CanStop && !run_->StopAsked());
     goOn_->setEnabled(view.CanAcknowledge);
+    arm_->setEnabled(view.CanArm);
     QString status = FromUtf8(view.Status);
     if (!view.EndMessage.empty()) {
         status += '\n' + FromUtf8(view.EndMessage);

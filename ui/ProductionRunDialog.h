@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -86,6 +87,8 @@ private:
     void BoardFinished();
     void Stop();
     void Acknowledge();
+    void Arm();
+    [[nodiscard]] TArming Arming() const;
     void Draw();
     void DrawResult(const TProductionView& view);
 
@@ -95,12 +98,14 @@ private:
     QRadioButton* fromTable_ = nullptr;
     QLineEdit* table_ = nullptr;
     QPushButton* chooseTable_ = nullptr;
+    QComboBox* arming_ = nullptr;
     QSpinBox* settle_ = nullptr;
     QSpinBox* count_ = nullptr;
     QCheckBox* sound_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     QPushButton* goOn_ = nullptr;
+    QPushButton* arm_ = nullptr;
     QLabel* notReady_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* result_ = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/BoardChoices.h"
 #include "ui/TEdit.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +152,7 @@ private slots:
     void boardsPluggedInOneAfterAnotherAreWrittenOnceEach();
     void aRefusedBoardShowsFailedAndTheNextWaitsForGoOn();
     void aBoardLeftPluggedInIsNotWrittenTwice();
+    void onAPortThatStaysEachPressWritesOneBoard();
     void aTableWithABadRowStartsNoRun();
     void leavingDuringARunAsks();
 
@@ -322,6 +324,36 @@ void ProductionRunDialogTest::aBoardLeftPluggedInIsNotWrittenTwice() {
     QCOMPARE(window.Unplug(), Written(test::PatternEeprom(), kInitialImage));
     QCOMPARE(BoardRuns(), 1);
     QCOMPARE(window.Log().size(), std::size_t{1});
+}
+
+// An adapter that stays on the bench, its port always there: the operator puts each board on and
+// says so; nothing is written between the presses.
+void ProductionRunDialogTest::onAPortThatStaysEachPressWritesOneBoard() {
+    RunWindow window;
+    window.Plug();
+    auto* arming = window.In<QComboBox>("ArmingBox");
+    arming->setCurrentIndex(arming->findData(static_cast<int>(TArming::Operator)));
+    QVERIFY(!window.In<QSpinBox>("SettleTime")->isEnabled());
+    window.In<QPushButton>("StartButton")->setFocus();
+    QVERIFY(window.Press("StartButton"));
+    QCOMPARE(window.Text("Status"),
+             "Waiting for board 1 on " + QString::fromStdString(window.link.string()));
+    QTest::qWait(1500);
+    QCOMPARE(BoardRuns(), 0);
+    for (int board = 1; board <= 2; ++board) {
+        QVERIFY(window.Press("ArmButton"));
+        QVERIFY(window.WaitForBoards(board));
+        QCOMPARE(window.Text("Result"), QString("WRITTEN"));
+        QTRY_COMPARE(window.dialog->focusWidget(), window.In<QPushButton>("ArmButton"));
+        QTest::qWait(1500);
+        QCOMPARE(BoardRuns(), board);
+    }
+    window.In<QPushButton>("StopButton")->click();
+    QVERIFY(!window.dialog->Running());
+    QCOMPARE(window.Unplug(), Written(test::PatternEeprom(), kInitialImage));
+    const std::vector<nlohmann::json> log = window.Log();
+    QCOMPARE(log.size(), std::size_t{2});
+    QCOMPARE(Field(log[1], "before"), QString("01019001909B9B80")); // the same board, again
 }
 
 void ProductionRunDialogTest::aTableWithABadRowStartsNoRun() {
