@@ -418,9 +418,9 @@ void TProductionRunDialog::BoardFinished() {
         QApplication::beep();
     }
     Draw();
-    if (goOn_->isEnabled()) {
+    if (goOn_->isVisible() && goOn_->isEnabled()) {
         goOn_->setFocus(Qt::OtherFocusReason);
-    } else if (arm_->isEnabled()) {
+    } else if (arm_->isVisible() && arm_->isEnabled()) {
         arm_->setFocus(Qt::OtherFocusReason);
     } else if (!Running() && start_->isEnabled()) {
         start_->setFocus(Qt::OtherFocusReason);
@@ -454,6 +454,8 @@ void TProductionRunDialog::Arm() {
     if (!run_) {
         return;
     }
+    // After a board that failed, the press goes on with the next board it puts on.
+    run_->Acknowledge();
     run_->Arm();
     Step();
     stop_->setFocus(Qt::OtherFocusReason);
@@ -508,7 +510,9 @@ void TProductionRunDialog::Draw() {
         setting->setEnabled(!running);
     }
     settle_->setEnabled(!running && Arming() == TArming::Port); // a port that stays has settled
+    // Where the port stays, Write the next board also goes on after a board that failed.
     arm_->setVisible(Arming() == TArming::Operator);
+    goOn_->setVisible(Arming() == TArming::Port);
     table_->setEnabled(!running && fromTable_->isChecked());
     chooseTable_->setEnabled(!running);
     const std::string notReady = running ? std::string() : NotReady();
@@ -536,7 +540,7 @@ void TProductionRunDialog::Draw() {
     const TProductionView& view = run_->View();
     stop_->setEnabled(running && view.CanStop && !run_->StopAsked());
     goOn_->setEnabled(view.CanAcknowledge);
-    arm_->setEnabled(view.CanArm);
+    arm_->setEnabled(view.CanArm || view.CanAcknowledge);
     QString status = FromUtf8(view.Status);
     if (!view.EndMessage.empty()) {
         status += '\n' + FromUtf8(view.EndMessage);

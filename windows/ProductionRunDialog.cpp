@@ -157,9 +157,13 @@ void TProductionRunDialog::CreateControls() {
                       L"Settle time (ms)");
     Add(kRunCountLabel, WC_STATICW, L"Boards to write (empty: &no end):", label);
     SetAccessibleName(Add(kRunCount, WC_EDITW, L"", entry, WS_EX_CLIENTEDGE), L"Boards to write");
+    Add(kRunPortStays, WC_BUTTONW,
+        L"The port stays (boards swapped behind it): a boar&d for each press",
+        WS_TABSTOP | BS_AUTOCHECKBOX);
     Add(kRunStart, WC_BUTTONW, L"&Start", button);
     Add(kRunStop, WC_BUTTONW, L"S&top", button);
     Add(kRunGoOn, WC_BUTTONW, L"&Go on with the next board", button);
+    Add(kRunArm, WC_BUTTONW, L"Write the ne&xt board", button);
     Add(kRunClose, WC_BUTTONW, L"Close", button);
     Add(kRunStatus, WC_STATICW, L"", note);
     SetAccessibleName(Add(kRunPanel, WC_STATICW, L"", SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX),
@@ -260,12 +264,19 @@ void TProductionRunDialog::Layout() {
     top += buttonHeight + gap;
     labelled(kRunSettleLabel, kRunSettle, scaled(kNumberWidth), false);
     labelled(kRunCountLabel, kRunCount, scaled(kNumberWidth), false);
+    place(kRunPortStays, margin, top, caption(kRunPortStays) + scaled(kRadioPadding), line + gap);
+    top += line + gap + gap / 2;
 
     top += gap;
     int left = margin;
-    for (const int id : {kRunStart, kRunStop, kRunGoOn}) {
+    for (const int id : {kRunStart, kRunStop}) {
         place(id, left, top, buttonWidth(id), buttonHeight);
         left += buttonWidth(id) + gap;
+    }
+    // One of the two shows: Write the next board where the port stays, which also goes on after a
+    // board that failed, else Go on.
+    for (const int id : {kRunGoOn, kRunArm}) {
+        place(id, left, top, buttonWidth(id), buttonHeight);
     }
     place(kRunClose, right - buttonWidth(kRunClose), top, buttonWidth(kRunClose), buttonHeight);
     top += buttonHeight + 2 * gap;
@@ -417,7 +428,7 @@ void TProductionRunDialog::Start() {
                           Utf8FromWide(WindowText(Item(kRunBaud)))});
         run_ = std::make_unique<TProductionRun>(
             TProductionSettings{connection.Port, std::chrono::milliseconds(settle), count, true,
-                                PathText(log_)},
+                                PathText(log_), PortStays() ? TArming::Operator : TArming::Port},
             std::move(rows), repeat);
     } catch (...) {
         errors_.HandleException(std::current_exception());
@@ -425,7 +436,11 @@ void TProductionRunDialog::Start() {
     }
     SetTimer(handle_, kPortTimer, static_cast<UINT>(kPortPoll.count()), nullptr);
     Advance();
-    SetFocus(Item(kRunStop));
+    SetFocus(Item(run_->View().CanArm ? kRunArm : kRunStop));
+}
+
+bool TProductionRunDialog::PortStays() const {
+    return SendMessageW(Item(kRunPortStays), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 // Does what the run asks for now: looks at the port, tries it, or writes the next board.
@@ -474,8 +489,8 @@ void TProductionRunDialog::Take(TBoardEvent& event) {
     writing_ = 0;
     run_->BoardEnded(record, AppendRunLog(log_, record));
     Draw(); // the buttons first: a disabled one takes no focus
-    if (run_->View().CanAcknowledge) {
-        SetFocus(Item(kRunGoOn));
+    if (run_->View().CanAcknowledge || run_->View().CanArm) {
+        SetFocus(Item(PortStays() ? kRunArm : kRunGoOn));
     } else if (run_->View().End) {
         KillTimer(handle_, kPortTimer);
         SetFocus(Item(kRunStart));
@@ -554,16 +569,25 @@ std::optional<TBoardResult> TProductionRunDialog::LastResult() const {
 void TProductionRunDialog::Draw() {
     const bool going = run_ && !run_->View().End;
     for (const int id : {kRunProgrammer, kRunPort, kRunPart, kRunBaud, kRunFromForm, kRunFromTable,
-                         kRunTable, kRunBrowse, kRunSettle, kRunCount, kRunStart}) {
+                         kRunTable, kRunBrowse, kRunCount, kRunPortStays, kRunStart}) {
         EnableWindow(Item(id), going ? FALSE : TRUE);
     }
+    // A port that stays has settled: its boards are written at the operator's word.
+    EnableWindow(Item(kRunSettle), going || PortStays() ? FALSE : TRUE);
+    ShowWindow(Item(kRunArm), PortStays() ? SW_SHOW : SW_HIDE);
+    ShowWindow(Item(kRunGoOn), PortStays() ? SW_HIDE : SW_SHOW);
+    EnableWindow(Item(kRunArm),
+                 going && (run_->View().CanArm || run_->View().CanAcknowledge) ? TRUE : FALSE);
     EnableWindow(Item(kRunStop),
                  going && run_->View().CanStop && !run_->StopAsked() ? TRUE : FALSE);
     EnableWindow(Item(kRunGoOn), going && run_->View().CanAcknowledge ? TRUE : FALSE);
     if (!run_) {
-        SetText(Item(kRunStatus), avrdude_ ? "Choose the connection and the boards' settings, "
-                                             "then Start; plug in one board after another."
-                                           : avrdudeProblem_);
+        SetText(Item(kRunStatus),
+                !avrdude_     ? avrdudeProblem_
+                : PortStays() ? "Choose the connection and the boards' settings, then Start; put "
+                                "each board on and press Write the next board."
+                              : "Choose the connection and the boards' settings, then Start; plug "
+                                "in one board after another.");
         SetText(Item(kRunCounters), "Written: 0    Failed: 0");
         return;
     }
@@ -631,8 +655,20 @@ void TProductionRunDialog::Command(int id, int code) {
         if (run_) {
             run_->Acknowledge();
             Advance();
+            SetFocus(Item(run_->View().CanArm ? kRunArm : kRunStop));
+        }
+        break;
+    case kRunArm:
+        if (run_) {
+            // After a board that failed, the press goes on with the next board it puts on.
+            run_->Acknowledge();
+            run_->Arm();
+            Advance();
             SetFocus(Item(kRunStop));
         }
+        break;
+    case kRunPortStays:
+        Draw();
         break;
     case kRunBrowse:
         Browse();

@@ -35,9 +35,11 @@ enum TProductionRunControl : int {
     kRunSettle,
     kRunCountLabel,
     kRunCount,
+    kRunPortStays,
     kRunStart,
     kRunStop,
     kRunGoOn,
+    kRunArm,
     kRunClose,
     kRunStatus,
     kRunPanel,
@@ -93,6 +95,7 @@ private:
     void ReadAvrdude();
     [[nodiscard]] TBoardConnection Connection() const;
     [[nodiscard]] std::vector<TBoardRow> Rows(bool& repeat) const;
+    [[nodiscard]] bool PortStays() const; // boards armed by the operator
     void Command(int id, int code);
     void Browse();
     void Start();

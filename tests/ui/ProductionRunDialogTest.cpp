@@ -334,6 +334,7 @@ void ProductionRunDialogTest::onAPortThatStaysEachPressWritesOneBoard() {
     auto* arming = window.In<QComboBox>("ArmingBox");
     arming->setCurrentIndex(arming->findData(static_cast<int>(TArming::Operator)));
     QVERIFY(!window.In<QSpinBox>("SettleTime")->isEnabled());
+    QVERIFY(!window.In<QPushButton>("GoOnButton")->isVisible()); // the press goes on too
     window.In<QPushButton>("StartButton")->setFocus();
     QVERIFY(window.Press("StartButton"));
     QCOMPARE(window.Text("Status"),

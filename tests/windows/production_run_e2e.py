@@ -6,7 +6,8 @@ link that Wine maps to COM8 (HKLM\\Software\\Wine\\Ports). Wine keeps a port of 
 the whole life of its server, plugged in or not, so a board here is one plugged in before Start
 and never unplugged: the run writes it once and then waits for it to go. Driven by the keyboard:
 a run whose board is written (its EEPROM and flash checked, its log line read), then a run whose
-board does not answer, which fails and waits for Go on. With SCREENSHOT_DIR, pictures of the
+board does not answer, which fails and waits for Go on, then a run on the port that stays, whose
+board is written once for each press of Write the next board. With SCREENSHOT_DIR, pictures of the
 dialog idle, after the written board and after the failed one are kept there. Usage:
   production_run_e2e.py WINE_RUN INSTALLER_FILES INSPECTOR_EXE SIMULATED_BOARD BOOT_LOADER
                         [SCREENSHOT_DIR]
@@ -25,9 +26,11 @@ from window_e2e import check, failures  # noqa: E402
 
 # The dialog's controls, as the dialog numbers them.
 (PROGRAMMER_LABEL, PROGRAMMER, PORT_LABEL, PORT, PART_LABEL, PART, BAUD_LABEL, BAUD, FROM_FORM,
- FROM_TABLE, TABLE, BROWSE, SETTLE_LABEL, SETTLE, COUNT_LABEL, COUNT, START, STOP, GO_ON, CLOSE,
- STATUS, PANEL, MESSAGE, COUNTERS, RECENT_LABEL, RECENT, LOG_LABEL, LOG) = range(200, 228)
-SETTINGS = (PROGRAMMER, PORT, PART, BAUD, FROM_FORM, FROM_TABLE, TABLE, BROWSE, SETTLE, COUNT)
+ FROM_TABLE, TABLE, BROWSE, SETTLE_LABEL, SETTLE, COUNT_LABEL, COUNT, PORT_STAYS, START, STOP,
+ GO_ON, ARM, CLOSE, STATUS, PANEL, MESSAGE, COUNTERS, RECENT_LABEL, RECENT, LOG_LABEL,
+ LOG) = range(200, 230)
+SETTINGS = (PROGRAMMER, PORT, PART, BAUD, FROM_FORM, FROM_TABLE, TABLE, BROWSE, SETTLE, COUNT,
+            PORT_STAYS)
 
 
 class RunSession(BoardSession):
@@ -136,6 +139,37 @@ def check_failed(session, board, pictures):
     stop_run(session, "0 boards written, 1 failed")
 
 
+def check_each_press(session, board, pictures):
+    """On a port that stays, each press of Write the next board writes one board, and only it."""
+    board.start()
+    session.xdotool("key", "alt+d")
+    dialog = wait_for(session.run_dialog, lambda d: not d["controls"][str(SETTLE)]["enabled"], 10)
+    check(not dialog["controls"][str(SETTLE)]["enabled"], "the settle time is off for a port that "
+          "stays")
+    dialog = start_run(session)
+    check(dialog["focus"] == ARM, f"the focus on Write the next board: {dialog['focus']}")
+    time.sleep(3)
+    check(log_lines(session) == [], "nothing is written before the press")
+    for sequence in (1, 2):
+        session.xdotool("key", "alt+x")
+        panel = wait_for(lambda: session.text(PANEL), lambda t: t == f"Board {sequence}: WRITTEN",
+                         120)
+        check(panel == f"Board {sequence}: WRITTEN", f"the panel after press {sequence}: {panel!r}")
+        focus = wait_for(session.run_dialog, lambda d: d["focus"] == ARM, 10)["focus"]
+        check(focus == ARM, f"the focus back on Write the next board: {focus}")
+        if sequence == 1:
+            session.picture(pictures, "each-press")
+        time.sleep(2)
+        check(len(log_lines(session)) == sequence, f"one board for each press: {log_lines(session)}")
+    lines = log_lines(session)
+    check([line["before"].upper() for line in lines] == [PATTERN[:8].hex().upper(), INITIAL_BYTES],
+          f"the same board written at each press: {lines}")
+    stop_run(session, "2 boards written, 0 failed")
+    after = board.stop()
+    check(after is not None and after[:8] == bytes.fromhex(INITIAL_BYTES) and
+          after[8:] == PATTERN[8:], "the EEPROM after the presses")
+
+
 def main(wine_run, installer_files, inspector, simulated_board, boot_loader, pictures=None):
     session = RunSession(wine_run, None, inspector, 96)
     board = Board(simulated_board, boot_loader, session.work)
@@ -165,6 +199,7 @@ def main(wine_run, installer_files, inspector, simulated_board, boot_loader, pic
         session.picture(pictures, "idle")
         check_written(session, board, pictures)
         check_failed(session, board, pictures)
+        check_each_press(session, board, pictures)
         check(session.close() == 0, "exit code")
     finally:
         board.finish()
