@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <commctrl.h>
 #include <ctime>
 
@@ -35,7 +34,6 @@ constexpr UINT kCheckReadyMessage = kBoardEventMessage + 1;
 constexpr UINT kAskMessage = kBoardEventMessage + 2;
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 250;
-constexpr int kProgressSteps = 1000;
 
 // The layout, in pixels at 96 pixels per inch; the texts' heights follow their fonts.
 constexpr int kMargin = 8;
@@ -66,37 +64,6 @@ constexpr COLORREF kMayHoldPartColour = RGB(0xA0, 0x00, 0x00);
 std::wstring PortText(const TSerialPort& port) {
     return WideFromUtf8(port.Description.empty() ? port.Name
                                                  : port.Name + " \u2014 " + port.Description);
-}
-
-// Text for a multi-line edit: its lines end in CR LF, with no empty line after the last;
-// avrdude's lone carriage returns go.
-std::wstring EditText(std::string_view text, bool lastLineEnds = false) {
-    std::wstring wide;
-    for (const wchar_t c : WideFromUtf8(text)) {
-        if (c == L'\n') {
-            wide += L"\r\n";
-        } else if (c != L'\r') {
-            wide += c;
-        }
-    }
-    while (!lastLineEnds && wide.ends_with(L"\r\n")) {
-        wide.resize(wide.size() - 2);
-    }
-    return wide;
-}
-
-// Sets a control's text when it differs: a text set anew moves the caret and the scroll position
-// back to the start. True when it changed.
-bool SetText(HWND control, const std::wstring& text) {
-    if (WindowText(control) == text) {
-        return false;
-    }
-    SetWindowTextW(control, text.c_str());
-    return true;
-}
-
-void Enable(HWND control, bool enabled) {
-    EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 // The placeholder an editable list shows while it is empty.
@@ -149,6 +116,7 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource fo
 }
 
 TBoardDialog::~TBoardDialog() {
+    restore_.reset(); // its run ended and its window gone before this one's
     run_.Stop();
     if (handle_ != nullptr) {
         DestroyWindow(handle_);
@@ -441,6 +409,55 @@ void TBoardDialog::FormChanged() {
     Draw();
 }
 
+TRestoreDialog::TChosenBoard TBoardDialog::ChosenBoard() const {
+    TRestoreDialog::TChosenBoard board{std::nullopt, model_.View().NotReady};
+    if (board.Why.empty()) {
+        try {
+            board.Connection = Connection();
+        } catch (const Exception& refused) {
+            board.Why = ShownErrorText(refused.Message());
+        }
+    }
+    return board;
+}
+
+void TBoardDialog::OpenRestore() {
+    try {
+        if (!restore_) {
+            restore_ = std::make_unique<TRestoreDialog>(
+                handle_, errors_, [this] { return ChosenBoard(); }, avrdude_,
+                [this] { return run_.Running(); }, [this] { RestoreChanged(); });
+        }
+        restore_->OpenWithBackupsNow();
+    } catch (...) {
+        errors_.HandleException(std::current_exception());
+    }
+}
+
+// While the restore's run has the board, this dialog starts nothing and says why; the main
+// window shows that run when both dialogs are out of sight.
+void TBoardDialog::RestoreChanged() {
+    if (!restore_) {
+        return; // still being made
+    }
+    std::string other = restore_->Running() ? restore_->View().Status : std::string();
+    if (other != otherRun_) {
+        otherRun_ = std::move(other);
+        model_.SetOtherRun(otherRun_);
+        Draw();
+    }
+    changed_();
+}
+
+bool TBoardDialog::BoardBusy() const {
+    return run_.Running() || (restore_ && restore_->Running());
+}
+
+std::string TBoardDialog::RestoreOutOfSight() const {
+    const bool hidden = restore_ && restore_->Running() && IsWindowVisible(restore_->Handle()) == 0;
+    return hidden && IsWindowVisible(handle_) == 0 ? restore_->View().Status : std::string();
+}
+
 void TBoardDialog::Open(TBoardAction action) {
     if (!run_.Running()) {
         RefreshPorts();
@@ -461,7 +478,8 @@ void TBoardDialog::Open(TBoardAction action) {
 }
 
 void TBoardDialog::Start(TBoardAction action, int button) {
-    if (run_.Running()) {
+    // One run at the board at a time: the restore's, or this dialog's.
+    if (BoardBusy()) {
         return;
     }
     TBoardConnection connection = putBackTo_;
@@ -540,18 +558,7 @@ void TBoardDialog::Take(TBoardEvent& event) {
 void TBoardDialog::Finished(TBoardEvent& event) {
     KillTimer(handle_, kTickTimer);
     run_.Finish();
-    if (event.Outcome) {
-        model_.Succeeded(*event.Outcome, SteadyNow(), LocalNow());
-    } else {
-        try {
-            std::rethrow_exception(event.Failure);
-        } catch (const EBoardError& failure) {
-            model_.Failed(failure, LocalNow());
-        } catch (...) {
-            model_.Failed(EBoardError(MessageToShow(std::current_exception()).value_or("")),
-                          LocalNow());
-        }
-    }
+    TellTheEnd(event, model_);
     if (event.Outcome && writeRun_ && model_.View().CanPutBack) {
         putBackTo_ = lastRun_;
     }
@@ -600,6 +607,9 @@ void TBoardDialog::Close() {
 }
 
 bool TBoardDialog::AskToLeave() {
+    if (restore_ && !restore_->AskToLeave()) {
+        return false;
+    }
     const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
     if (!question) {
         return true;
@@ -618,11 +628,16 @@ void TBoardDialog::Draw() {
     for (const int id : {kProgrammer, kPort, kRefresh, kPart, kBaud}) {
         Enable(Item(id), view.ChoicesEditable);
     }
+    if (restore_) {
+        restore_->BoardChanged();
+    }
     Enable(Item(kWrite), view.CanWrite);
     Enable(Item(kRead), view.CanRead);
     Enable(Item(kPutBack), view.CanPutBack);
     Enable(Item(kStop), view.CanStop);
-    DrawProgress(view);
+    // With no run, the place of its step says why none can start, or what run has the board.
+    DrawRunProgress(Item(kStep), Item(kProgress), view.Progress,
+                    view.OtherRun.empty() ? view.NotReady : view.OtherRun);
     if (SetText(Item(kHeadline), WideFromUtf8(view.Headline))) {
         InvalidateRect(Item(kHeadlineMark), nullptr, TRUE);
         // A screen reader announces the run's end.
@@ -641,33 +656,6 @@ void TBoardDialog::Draw() {
     if (changed_) {
         changed_();
     }
-}
-
-void TBoardDialog::DrawProgress(const TBoardDialogView& view) {
-    HWND bar = Item(kProgress);
-    if (!view.Progress) {
-        // No run: the place of its step says why none can start, if so.
-        SetText(Item(kStep), WideFromUtf8(view.NotReady));
-        ShowWindow(bar, SW_HIDE);
-        return;
-    }
-    const TRunProgress& progress = *view.Progress;
-    SetText(Item(kStep), WideFromUtf8(progress.Step + " (" + progress.Count + ")"));
-    const auto style = static_cast<DWORD>(GetWindowLongW(bar, GWL_STYLE));
-    if (progress.Done) {
-        if ((style & PBS_MARQUEE) != 0) {
-            SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-            SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style & ~DWORD{PBS_MARQUEE}));
-        }
-        SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
-        SendMessageW(bar, PBM_SETPOS,
-                     static_cast<WPARAM>(std::lround(*progress.Done * kProgressSteps)), 0);
-    } else if ((style & PBS_MARQUEE) == 0) {
-        // Moving, with no fraction to show.
-        SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style | PBS_MARQUEE));
-        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
-    }
-    ShowWindow(bar, SW_SHOWNA);
 }
 
 // The headline's mark, of its own shape for each end: a tick, a warning, a stop.
