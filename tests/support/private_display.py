@@ -12,7 +12,7 @@ def start_xvfb(*arguments):
     # each its own.
     display = [f":{os.environ['VARDEL_DISPLAY']}"] if os.environ.get("VARDEL_DISPLAY") else []
     reading, writing = os.pipe()
-    server = subprocess.Popen(["Xvfb", *display, "-displayfd", str(writing), *arguments],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), *display, *arguments],
                               pass_fds=[writing], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(writing)
