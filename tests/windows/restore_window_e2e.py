@@ -15,6 +15,7 @@ are kept there. Usage:
 import os
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_window_e2e import (  # noqa: E402
@@ -106,6 +107,11 @@ def check_restore(session, board, pictures):
     session.inspect("restore", "choose", BACKUPS, "")
     wait_for(lambda: session.item(READ)["enabled"], bool, 10)
     check(not session.item(RESTORE)["enabled"], "Restore is off before the board is read")
+    # Enter in the list starts nothing: no button is the default.
+    session.xdotool("key", "Return")
+    time.sleep(2)
+    check(session.restore_text(HEADLINE) == "" and not session.item(RESTORE_STOP)["enabled"] and
+          session.avrdude_processes() == [], "Enter started a run")
     session.picture_restore(pictures, "listed")
 
     # Closing the window during the run asks; kept running, the window goes out of sight and the
@@ -164,6 +170,10 @@ def check_restore(session, board, pictures):
           "Write on again once the restore has ended")
     check_layout(session.restore())
     session.picture_restore(pictures, "restored")
+    # With no run, Escape closes the window at once.
+    session.xdotool("key", "Escape")
+    check(not wait_for(session.restore, lambda w: not w["style"] & WS_VISIBLE, 10)["style"] &
+          WS_VISIBLE, "Escape closes the window")
     after = board.stop()
     check(after == PATTERN, "the EEPROM: the backup's bytes at 0 to 7, the rest as it was: "
           f"{after[:8].hex()} (beyond 7 {'unchanged' if after[8:] == PATTERN[8:] else 'changed'})")
