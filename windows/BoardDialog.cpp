@@ -7,7 +7,6 @@
 #include "Layout.h"
 #include "OwnedWindow.h"
 #include "Question.h"
-#include "TextExport.h"
 #include "WindowText.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
@@ -44,8 +43,6 @@ constexpr int kListHeight = 21;
 constexpr int kButtonHeight = 23;
 constexpr int kMinimumButtonWidth = 75;
 constexpr int kButtonPadding = 18;
-constexpr int kCheckHeight = 17;
-constexpr int kCheckPadding = 22;
 constexpr int kProgressHeight = 14;
 constexpr int kMarkSize = 16;
 constexpr int kPreviewColumns = 42;
@@ -54,7 +51,6 @@ constexpr int kStepLines = 2;
 constexpr int kHeadlineLines = 2;
 constexpr int kChangesLines = 4;
 constexpr int kDetailsLines = 10;
-constexpr int kMessagesLines = 8;
 
 // The colours of the headline's words, each end its own besides its words and its mark.
 constexpr COLORREF kSucceededColour = RGB(0x1B, 0x6B, 0x1B);
@@ -100,7 +96,6 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource fo
         SetFonts();
         ReadAvrdude();
         ChooseAgain();
-        ShowMessages(LoadMessagesShown());
         FormChanged();
         UpdateReady();
     } catch (...) {
@@ -178,12 +173,8 @@ void TBoardDialog::CreateControls() {
                           WS_EX_CLIENTEDGE),
                       L"What the run changed");
     SetAccessibleName(Add(kDetails, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE), L"Details");
-    Add(kShowMessages, WC_BUTTONW, L"Show avrdude's &messages", WS_TABSTOP | BS_AUTOCHECKBOX);
-    SetAccessibleName(Add(kCopyMessages, WC_BUTTONW, L"&Copy", button), L"Copy avrdude's messages");
-    SetAccessibleName(Add(kSaveMessages, WC_BUTTONW, L"Sa&ve\u2026", button),
-                      L"Save avrdude's messages");
-    SetAccessibleName(Add(kMessages, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE),
-                      L"avrdude's messages");
+    static_assert(kMessages == kShowMessages + TMessagesPanel::kControls - 1);
+    messages_.emplace(handle_, kShowMessages, errors_, [this] { Layout(); });
     for (const int id : {kProgrammer, kPort, kPart, kBaud}) {
         SendMessageW(Item(id), CB_SETMINVISIBLE, kVisibleListEntries, 0);
     }
@@ -203,9 +194,8 @@ void TBoardDialog::SetFonts() {
         case kPreview:
         case kChanges:
         case kDetails:
-        case kMessages:
-            // What the board holds and avrdude's progress bars are laid out in columns; the
-            // changes' arrows are in this font, and not in the window's.
+            // What the board holds is laid out in columns; the changes' arrows are in this font,
+            // and not in the window's.
             font = fixedFont_;
             break;
         case kHeadline:
@@ -216,6 +206,7 @@ void TBoardDialog::SetFonts() {
         }
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
+    messages_->SetFonts(font_, fixedFont_);
     Layout();
 }
 
@@ -303,18 +294,7 @@ void TBoardDialog::Layout() {
     top += kChangesLines * item + boxBorder + gap;
     place(kDetails, margin, top, width, kDetailsLines * fixed.cy + boxBorder);
     top += kDetailsLines * fixed.cy + boxBorder + gap;
-    const int toggleWidth = caption(kShowMessages, font_).cx + scaled(kCheckPadding);
-    place(kShowMessages, margin, top + (buttonHeight - scaled(kCheckHeight)) / 2, toggleWidth,
-          scaled(kCheckHeight));
-    const int saveWidth = buttonWidth(kSaveMessages);
-    const int copyWidth = buttonWidth(kCopyMessages);
-    place(kSaveMessages, right - saveWidth, top, saveWidth, buttonHeight);
-    place(kCopyMessages, right - saveWidth - gap - copyWidth, top, copyWidth, buttonHeight);
-    top += buttonHeight + gap;
-    if (IsWindowVisible(Item(kMessages)) != 0) {
-        place(kMessages, margin, top, width, kMessagesLines * fixed.cy + boxBorder);
-        top += kMessagesLines * fixed.cy + boxBorder + gap;
-    }
+    top = messages_->Place(margin, top, width, dpi_);
     FitClientArea(handle_, {right + margin, top + margin - gap}, dpi_);
 }
 
@@ -514,7 +494,7 @@ void TBoardDialog::Start(TBoardAction action, int button) {
 void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& connection) {
     lastRun_ = connection;
     writeRun_ = request.Task.Kind == TBoardTask::TKind::Write;
-    SetWindowTextW(Item(kMessages), L"");
+    messages_->Clear();
     try {
         run_.Start(handle_, connection, request.Task, request.Trust,
                    TBoardRunSettings{PathText(*avrdude_), std::nullopt});
@@ -533,7 +513,7 @@ void TBoardDialog::Take(TBoardEvent& event) {
     using TKind = TBoardEvent::TKind;
     switch (event.Kind) {
     case TKind::Messages:
-        AppendMessages(event.Text);
+        messages_->Append(event.Text);
         return;
     case TKind::Progress:
         model_.Progress(event.Stage, event.Progress, SteadyNow());
@@ -689,32 +669,10 @@ void TBoardDialog::DrawMark(const DRAWITEMSTRUCT& item) const {
     }
 }
 
-void TBoardDialog::ShowMessages(bool shown) {
-    CheckDlgButton(handle_, kShowMessages, shown ? BST_CHECKED : BST_UNCHECKED);
-    for (const int id : {kCopyMessages, kSaveMessages, kMessages}) {
-        ShowWindow(Item(id), shown ? SW_SHOWNA : SW_HIDE);
-    }
-    Layout();
-}
-
-void TBoardDialog::AppendMessages(std::string_view piece) {
-    HWND messages = Item(kMessages);
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(messages));
-    SendMessageW(messages, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageW(messages, EM_REPLACESEL, FALSE,
-                 reinterpret_cast<LPARAM>(EditText(piece, true).c_str()));
-}
-
-void TBoardDialog::SaveMessages() {
-    try {
-        SaveTextAs(handle_, "avrdude's messages", L"avrdude-messages.txt",
-                   WindowText(Item(kMessages)));
-    } catch (...) {
-        errors_.HandleException(std::current_exception());
-    }
-}
-
 void TBoardDialog::Command(int id, int code) {
+    if (messages_ && messages_->Command(id, code)) {
+        return;
+    }
     switch (id) {
     case kWrite:
     case kRead:
@@ -749,23 +707,6 @@ void TBoardDialog::Command(int id, int code) {
         if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && !readyPending_) {
             readyPending_ = true;
             PostMessageW(handle_, kCheckReadyMessage, 0, 0);
-        }
-        break;
-    case kShowMessages:
-        if (code == BN_CLICKED) {
-            const bool shown = IsDlgButtonChecked(handle_, kShowMessages) == BST_CHECKED;
-            ShowMessages(shown);
-            SaveMessagesShown(shown);
-        }
-        break;
-    case kCopyMessages:
-        if (code == BN_CLICKED) {
-            CopyToClipboard(handle_, WindowText(Item(kMessages)));
-        }
-        break;
-    case kSaveMessages:
-        if (code == BN_CLICKED) {
-            SaveMessages();
         }
         break;
     case kClose:

@@ -2,6 +2,7 @@
 
 #include "BoardRun.h"
 #include "ExceptionHandler.h"
+#include "MessagesPanel.h"
 #include "RestoreDialog.h"
 #include "board/AvrdudeListing.h"
 #include "board/BoardDialogModel.h"
@@ -124,9 +125,6 @@ private:
     void Close();
     void Draw();
     void DrawMark(const DRAWITEMSTRUCT& item) const;
-    void ShowMessages(bool shown);
-    void AppendMessages(std::string_view piece);
-    void SaveMessages();
 
     HWND owner_;
     IExceptionHandler& errors_;
@@ -139,6 +137,7 @@ private:
     HFONT boldFont_ = nullptr;
     HFONT fixedFont_ = nullptr;
     HWND lastFocus_ = nullptr;
+    std::optional<TMessagesPanel> messages_;
     std::optional<std::filesystem::path> avrdude_; // none when it cannot be found or listed
     std::string avrdudeProblem_;
     std::vector<TAvrdudeEntry> programmers_;

@@ -135,6 +135,8 @@ void TRestoreDialog::CreateControls() {
     SetAccessibleName(Add(kRestoreProgress, PROGRESS_CLASSW, L"", 0), L"Progress");
     Add(kRestoreHeadline, WC_STATICW, L"", note);
     SetAccessibleName(Add(kRestoreDetails, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE), L"Details");
+    static_assert(kRestoreMessages == kRestoreShowMessages + TMessagesPanel::kControls - 1);
+    messages_.emplace(handle_, kRestoreShowMessages, errors_, [this] { Layout(); });
 }
 
 void TRestoreDialog::SetFonts() {
@@ -162,12 +164,14 @@ void TRestoreDialog::SetFonts() {
         }
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
+    messages_->SetFonts(font_, fixedFont_);
     Layout();
 }
 
 // Places every control at the dialog's density, one below the other across the width of the
 // list, which is as wide as its longest row: a row cut short hides what the backup holds. The
-// bar keeps its place while hidden: nothing jumps when a run starts.
+// bar keeps its place while hidden: nothing jumps when a run starts; avrdude's messages, when
+// shown, make the dialog taller.
 void TRestoreDialog::Layout() {
     const auto scaled = [this](int length) {
         return Scaled(length, dpi_);
@@ -228,8 +232,9 @@ void TRestoreDialog::Layout() {
     place(kRestoreHeadline, margin, top, width, kHeadlineLines * bold);
     top += kHeadlineLines * bold + gap;
     place(kRestoreDetails, margin, top, width, kDetailsLines * fixed.cy + boxBorder);
-    top += kDetailsLines * fixed.cy + boxBorder;
-    FitClientArea(handle_, {width + 2 * margin, top + margin}, dpi_);
+    top += kDetailsLines * fixed.cy + boxBorder + gap;
+    top = messages_->Place(margin, top, width, dpi_);
+    FitClientArea(handle_, {width + 2 * margin, top + margin - gap}, dpi_);
 }
 
 void TRestoreDialog::ListBackupsNow() {
@@ -301,6 +306,7 @@ void TRestoreDialog::Run(const std::optional<TRunRequest>& request) {
         Draw();
         return;
     }
+    messages_->Clear();
     try {
         run_.Start(handle_, *connection_, request->Task, request->Trust,
                    TBoardRunSettings{PathText(*avrdude_), std::nullopt});
@@ -319,8 +325,10 @@ void TRestoreDialog::Take(TBoardEvent& event) {
     using TKind = TBoardEvent::TKind;
     switch (event.Kind) {
     case TKind::Messages:
+        messages_->Append(event.Text);
+        return;
     case TKind::BackupKept:
-        return; // a restore keeps no backup, and shows the end in its own words
+        return; // a restore keeps no backup
     case TKind::Progress:
         model_.Progress(event.Stage, event.Progress, SteadyNow());
         break;
@@ -414,6 +422,9 @@ void TRestoreDialog::Draw() {
 }
 
 void TRestoreDialog::Command(int id, int code) {
+    if (messages_ && messages_->Command(id, code)) {
+        return;
+    }
     const bool clicked = code == BN_CLICKED && IsWindowEnabled(Item(id)) != 0;
     switch (id) {
     case kRestoreBackups:

@@ -2,6 +2,7 @@
 
 #include "BoardRun.h"
 #include "ExceptionHandler.h"
+#include "MessagesPanel.h"
 #include "board/BoardConnection.h"
 #include "board/RestoreModel.h"
 
@@ -30,11 +31,16 @@ enum TRestoreControl : int {
     kRestoreProgress,
     kRestoreHeadline,
     kRestoreDetails,
+    kRestoreShowMessages,
+    kRestoreCopyMessages,
+    kRestoreSaveMessages,
+    kRestoreMessages,
 };
 
 // Board → Restore a backup…, drawing TRestoreModel's view: the backups, newest first, a button
 // that opens their folder, Read (a session that changes nothing), what the restore will change,
-// Restore and Restore every address (asked first), and the headline and details at the end. The
+// Restore and Restore every address (asked first), the headline and details at the end, and
+// avrdude's messages. The
 // board is the one the Board dialog's choices name. Modeless: closing it during a run asks
 // whether to stop the run or keep it running out of sight.
 class TRestoreDialog {
@@ -102,6 +108,7 @@ private:
     HFONT boldFont_ = nullptr;
     HFONT fixedFont_ = nullptr;
     HWND lastFocus_ = nullptr;
+    std::optional<TMessagesPanel> messages_;
     TBoardRun run_;
 };
 

@@ -7,7 +7,7 @@ window lists it, reads the board (closed during that run, it asks, and kept runn
 of sight), shows what the restore will change and puts the backup's addresses 0 to 7 back, while
 the Board dialog starts nothing and names the restore's run in its step's place. Restore every address… is asked first, and answered No it starts nothing. The
 board's EEPROM afterwards holds the backup's bytes at 0 to 7 and nothing else changed; its flash
-stays as it was. With SCREENSHOT_DIR, pictures of the window with its list and after the restore
+stays as it was; avrdude's messages show once asked for. With SCREENSHOT_DIR, pictures of the window with its list and after the restore
 are kept there. Usage:
   restore_window_e2e.py WINE_RUN INSTALLER_FILES INSPECTOR_EXE SIMULATED_BOARD BOOT_LOADER DPI
                         [SCREENSHOT_DIR]
@@ -25,7 +25,8 @@ from window_e2e import check, failures  # noqa: E402
 
 # The restore window's controls, as it numbers them.
 (NOTE, BACKUPS_LABEL, BACKUPS, FOLDER, READ, RESTORE, WHOLE, RESTORE_STOP, CLOSE, PREVIEW,
- _STEP, PROGRESS, HEADLINE, DETAILS) = range(100, 114)
+ _STEP, PROGRESS, HEADLINE, DETAILS, SHOW_MESSAGES, COPY_MESSAGES, SAVE_MESSAGES,
+ MESSAGES) = range(100, 118)
 BUTTONS = {FOLDER: "Open the backups' &folder", READ: "&Read the board", RESTORE: "Re&store",
            WHOLE: "Restore every &address\u2026", RESTORE_STOP: "S&top", CLOSE: "Close"}
 BACKUP_BYTES = PATTERN[:8].hex().upper()
@@ -153,6 +154,8 @@ def check_restore(session, board, pictures):
     check(not session.item(RESTORE_STOP)["enabled"] and session.avrdude_processes() == [],
           "Do not restore starts no run")
 
+    session.click_restore(SHOW_MESSAGES)
+    check(wait_for(lambda: session.item(MESSAGES)["visible"], bool, 10), "avrdude's messages shown")
     session.click_restore(RESTORE)
     # While it runs, the Board dialog starts nothing and names the restore's run.
     step = wait_for(lambda: session.inspect("board", "dump")["controls"],
@@ -166,6 +169,7 @@ def check_restore(session, board, pictures):
     details = session.restore_text(DETAILS)
     check(details.startswith(f"The board on {PORT_NAME} now holds at addresses 0 to 7: "
                              f"{BACKUP_BYTES}"), f"the details: {details!r}")
+    check("avrdude" in session.restore_text(MESSAGES), "avrdude's messages of the restore")
     check(session.inspect("board", "dump")["controls"][str(WRITE)]["enabled"],
           "Write on again once the restore has ended")
     check_layout(session.restore())
