@@ -7,7 +7,6 @@
 #include "Layout.h"
 #include "OwnedWindow.h"
 #include "Question.h"
-#include "TextExport.h"
 #include "WindowText.h"
 #include "board/BoardConnection.h"
 #include "board/BoardError.h"
@@ -19,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <commctrl.h>
 #include <ctime>
 
@@ -35,7 +33,6 @@ constexpr UINT kCheckReadyMessage = kBoardEventMessage + 1;
 constexpr UINT kAskMessage = kBoardEventMessage + 2;
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 250;
-constexpr int kProgressSteps = 1000;
 
 // The layout, in pixels at 96 pixels per inch; the texts' heights follow their fonts.
 constexpr int kMargin = 8;
@@ -46,8 +43,6 @@ constexpr int kListHeight = 21;
 constexpr int kButtonHeight = 23;
 constexpr int kMinimumButtonWidth = 75;
 constexpr int kButtonPadding = 18;
-constexpr int kCheckHeight = 17;
-constexpr int kCheckPadding = 22;
 constexpr int kProgressHeight = 14;
 constexpr int kMarkSize = 16;
 constexpr int kPreviewColumns = 42;
@@ -56,7 +51,6 @@ constexpr int kStepLines = 2;
 constexpr int kHeadlineLines = 2;
 constexpr int kChangesLines = 4;
 constexpr int kDetailsLines = 10;
-constexpr int kMessagesLines = 8;
 
 // The colours of the headline's words, each end its own besides its words and its mark.
 constexpr COLORREF kSucceededColour = RGB(0x1B, 0x6B, 0x1B);
@@ -66,37 +60,6 @@ constexpr COLORREF kMayHoldPartColour = RGB(0xA0, 0x00, 0x00);
 std::wstring PortText(const TSerialPort& port) {
     return WideFromUtf8(port.Description.empty() ? port.Name
                                                  : port.Name + " \u2014 " + port.Description);
-}
-
-// Text for a multi-line edit: its lines end in CR LF, with no empty line after the last;
-// avrdude's lone carriage returns go.
-std::wstring EditText(std::string_view text, bool lastLineEnds = false) {
-    std::wstring wide;
-    for (const wchar_t c : WideFromUtf8(text)) {
-        if (c == L'\n') {
-            wide += L"\r\n";
-        } else if (c != L'\r') {
-            wide += c;
-        }
-    }
-    while (!lastLineEnds && wide.ends_with(L"\r\n")) {
-        wide.resize(wide.size() - 2);
-    }
-    return wide;
-}
-
-// Sets a control's text when it differs: a text set anew moves the caret and the scroll position
-// back to the start. True when it changed.
-bool SetText(HWND control, const std::wstring& text) {
-    if (WindowText(control) == text) {
-        return false;
-    }
-    SetWindowTextW(control, text.c_str());
-    return true;
-}
-
-void Enable(HWND control, bool enabled) {
-    EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 // The placeholder an editable list shows while it is empty.
@@ -133,7 +96,6 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource fo
         SetFonts();
         ReadAvrdude();
         ChooseAgain();
-        ShowMessages(LoadMessagesShown());
         FormChanged();
         UpdateReady();
     } catch (...) {
@@ -149,6 +111,7 @@ TBoardDialog::TBoardDialog(HWND owner, IExceptionHandler& errors, TFormSource fo
 }
 
 TBoardDialog::~TBoardDialog() {
+    restore_.reset(); // its run ended and its window gone before this one's
     run_.Stop();
     if (handle_ != nullptr) {
         DestroyWindow(handle_);
@@ -210,12 +173,8 @@ void TBoardDialog::CreateControls() {
                           WS_EX_CLIENTEDGE),
                       L"What the run changed");
     SetAccessibleName(Add(kDetails, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE), L"Details");
-    Add(kShowMessages, WC_BUTTONW, L"Show avrdude's &messages", WS_TABSTOP | BS_AUTOCHECKBOX);
-    SetAccessibleName(Add(kCopyMessages, WC_BUTTONW, L"&Copy", button), L"Copy avrdude's messages");
-    SetAccessibleName(Add(kSaveMessages, WC_BUTTONW, L"Sa&ve\u2026", button),
-                      L"Save avrdude's messages");
-    SetAccessibleName(Add(kMessages, WC_EDITW, L"", shownText, WS_EX_CLIENTEDGE),
-                      L"avrdude's messages");
+    static_assert(kMessages == kShowMessages + TMessagesPanel::kControls - 1);
+    messages_.emplace(handle_, kShowMessages, errors_, [this] { Layout(); });
     for (const int id : {kProgrammer, kPort, kPart, kBaud}) {
         SendMessageW(Item(id), CB_SETMINVISIBLE, kVisibleListEntries, 0);
     }
@@ -235,9 +194,8 @@ void TBoardDialog::SetFonts() {
         case kPreview:
         case kChanges:
         case kDetails:
-        case kMessages:
-            // What the board holds and avrdude's progress bars are laid out in columns; the
-            // changes' arrows are in this font, and not in the window's.
+            // What the board holds is laid out in columns; the changes' arrows are in this font,
+            // and not in the window's.
             font = fixedFont_;
             break;
         case kHeadline:
@@ -248,6 +206,7 @@ void TBoardDialog::SetFonts() {
         }
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
+    messages_->SetFonts(font_, fixedFont_);
     Layout();
 }
 
@@ -335,18 +294,7 @@ void TBoardDialog::Layout() {
     top += kChangesLines * item + boxBorder + gap;
     place(kDetails, margin, top, width, kDetailsLines * fixed.cy + boxBorder);
     top += kDetailsLines * fixed.cy + boxBorder + gap;
-    const int toggleWidth = caption(kShowMessages, font_).cx + scaled(kCheckPadding);
-    place(kShowMessages, margin, top + (buttonHeight - scaled(kCheckHeight)) / 2, toggleWidth,
-          scaled(kCheckHeight));
-    const int saveWidth = buttonWidth(kSaveMessages);
-    const int copyWidth = buttonWidth(kCopyMessages);
-    place(kSaveMessages, right - saveWidth, top, saveWidth, buttonHeight);
-    place(kCopyMessages, right - saveWidth - gap - copyWidth, top, copyWidth, buttonHeight);
-    top += buttonHeight + gap;
-    if (IsWindowVisible(Item(kMessages)) != 0) {
-        place(kMessages, margin, top, width, kMessagesLines * fixed.cy + boxBorder);
-        top += kMessagesLines * fixed.cy + boxBorder + gap;
-    }
+    top = messages_->Place(margin, top, width, dpi_);
     FitClientArea(handle_, {right + margin, top + margin - gap}, dpi_);
 }
 
@@ -441,6 +389,55 @@ void TBoardDialog::FormChanged() {
     Draw();
 }
 
+TRestoreDialog::TChosenBoard TBoardDialog::ChosenBoard() const {
+    TRestoreDialog::TChosenBoard board{std::nullopt, model_.View().NotReady};
+    if (board.Why.empty()) {
+        try {
+            board.Connection = Connection();
+        } catch (const Exception& refused) {
+            board.Why = ShownErrorText(refused.Message());
+        }
+    }
+    return board;
+}
+
+void TBoardDialog::OpenRestore() {
+    try {
+        if (!restore_) {
+            restore_ = std::make_unique<TRestoreDialog>(
+                handle_, errors_, [this] { return ChosenBoard(); }, avrdude_,
+                [this] { return run_.Running(); }, [this] { RestoreChanged(); });
+        }
+        restore_->OpenWithBackupsNow();
+    } catch (...) {
+        errors_.HandleException(std::current_exception());
+    }
+}
+
+// While the restore's run has the board, this dialog starts nothing and says why; the main
+// window shows that run when both dialogs are out of sight.
+void TBoardDialog::RestoreChanged() {
+    if (!restore_) {
+        return; // still being made
+    }
+    std::string other = restore_->Running() ? restore_->View().Status : std::string();
+    if (other != otherRun_) {
+        otherRun_ = std::move(other);
+        model_.SetOtherRun(otherRun_);
+        Draw();
+    }
+    changed_();
+}
+
+bool TBoardDialog::BoardBusy() const {
+    return run_.Running() || (restore_ && restore_->Running());
+}
+
+std::string TBoardDialog::RestoreOutOfSight() const {
+    const bool hidden = restore_ && restore_->Running() && IsWindowVisible(restore_->Handle()) == 0;
+    return hidden && IsWindowVisible(handle_) == 0 ? restore_->View().Status : std::string();
+}
+
 void TBoardDialog::Open(TBoardAction action) {
     if (!run_.Running()) {
         RefreshPorts();
@@ -461,7 +458,8 @@ void TBoardDialog::Open(TBoardAction action) {
 }
 
 void TBoardDialog::Start(TBoardAction action, int button) {
-    if (run_.Running()) {
+    // One run at the board at a time: the restore's, or this dialog's.
+    if (BoardBusy()) {
         return;
     }
     TBoardConnection connection = putBackTo_;
@@ -496,7 +494,7 @@ void TBoardDialog::Start(TBoardAction action, int button) {
 void TBoardDialog::Run(const TRunRequest& request, const TBoardConnection& connection) {
     lastRun_ = connection;
     writeRun_ = request.Task.Kind == TBoardTask::TKind::Write;
-    SetWindowTextW(Item(kMessages), L"");
+    messages_->Clear();
     try {
         run_.Start(handle_, connection, request.Task, request.Trust,
                    TBoardRunSettings{PathText(*avrdude_), std::nullopt});
@@ -515,7 +513,7 @@ void TBoardDialog::Take(TBoardEvent& event) {
     using TKind = TBoardEvent::TKind;
     switch (event.Kind) {
     case TKind::Messages:
-        AppendMessages(event.Text);
+        messages_->Append(event.Text);
         return;
     case TKind::Progress:
         model_.Progress(event.Stage, event.Progress, SteadyNow());
@@ -540,18 +538,7 @@ void TBoardDialog::Take(TBoardEvent& event) {
 void TBoardDialog::Finished(TBoardEvent& event) {
     KillTimer(handle_, kTickTimer);
     run_.Finish();
-    if (event.Outcome) {
-        model_.Succeeded(*event.Outcome, SteadyNow(), LocalNow());
-    } else {
-        try {
-            std::rethrow_exception(event.Failure);
-        } catch (const EBoardError& failure) {
-            model_.Failed(failure, LocalNow());
-        } catch (...) {
-            model_.Failed(EBoardError(MessageToShow(std::current_exception()).value_or("")),
-                          LocalNow());
-        }
-    }
+    TellTheEnd(event, model_);
     if (event.Outcome && writeRun_ && model_.View().CanPutBack) {
         putBackTo_ = lastRun_;
     }
@@ -600,6 +587,9 @@ void TBoardDialog::Close() {
 }
 
 bool TBoardDialog::AskToLeave() {
+    if (restore_ && !restore_->AskToLeave()) {
+        return false;
+    }
     const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
     if (!question) {
         return true;
@@ -618,11 +608,16 @@ void TBoardDialog::Draw() {
     for (const int id : {kProgrammer, kPort, kRefresh, kPart, kBaud}) {
         Enable(Item(id), view.ChoicesEditable);
     }
+    if (restore_) {
+        restore_->BoardChanged();
+    }
     Enable(Item(kWrite), view.CanWrite);
     Enable(Item(kRead), view.CanRead);
     Enable(Item(kPutBack), view.CanPutBack);
     Enable(Item(kStop), view.CanStop);
-    DrawProgress(view);
+    // With no run, the place of its step says why none can start, or what run has the board.
+    DrawRunProgress(Item(kStep), Item(kProgress), view.Progress,
+                    view.OtherRun.empty() ? view.NotReady : view.OtherRun);
     if (SetText(Item(kHeadline), WideFromUtf8(view.Headline))) {
         InvalidateRect(Item(kHeadlineMark), nullptr, TRUE);
         // A screen reader announces the run's end.
@@ -641,33 +636,6 @@ void TBoardDialog::Draw() {
     if (changed_) {
         changed_();
     }
-}
-
-void TBoardDialog::DrawProgress(const TBoardDialogView& view) {
-    HWND bar = Item(kProgress);
-    if (!view.Progress) {
-        // No run: the place of its step says why none can start, if so.
-        SetText(Item(kStep), WideFromUtf8(view.NotReady));
-        ShowWindow(bar, SW_HIDE);
-        return;
-    }
-    const TRunProgress& progress = *view.Progress;
-    SetText(Item(kStep), WideFromUtf8(progress.Step + " (" + progress.Count + ")"));
-    const auto style = static_cast<DWORD>(GetWindowLongW(bar, GWL_STYLE));
-    if (progress.Done) {
-        if ((style & PBS_MARQUEE) != 0) {
-            SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-            SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style & ~DWORD{PBS_MARQUEE}));
-        }
-        SendMessageW(bar, PBM_SETRANGE32, 0, kProgressSteps);
-        SendMessageW(bar, PBM_SETPOS,
-                     static_cast<WPARAM>(std::lround(*progress.Done * kProgressSteps)), 0);
-    } else if ((style & PBS_MARQUEE) == 0) {
-        // Moving, with no fraction to show.
-        SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style | PBS_MARQUEE));
-        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
-    }
-    ShowWindow(bar, SW_SHOWNA);
 }
 
 // The headline's mark, of its own shape for each end: a tick, a warning, a stop.
@@ -701,32 +669,10 @@ void TBoardDialog::DrawMark(const DRAWITEMSTRUCT& item) const {
     }
 }
 
-void TBoardDialog::ShowMessages(bool shown) {
-    CheckDlgButton(handle_, kShowMessages, shown ? BST_CHECKED : BST_UNCHECKED);
-    for (const int id : {kCopyMessages, kSaveMessages, kMessages}) {
-        ShowWindow(Item(id), shown ? SW_SHOWNA : SW_HIDE);
-    }
-    Layout();
-}
-
-void TBoardDialog::AppendMessages(std::string_view piece) {
-    HWND messages = Item(kMessages);
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(messages));
-    SendMessageW(messages, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageW(messages, EM_REPLACESEL, FALSE,
-                 reinterpret_cast<LPARAM>(EditText(piece, true).c_str()));
-}
-
-void TBoardDialog::SaveMessages() {
-    try {
-        SaveTextAs(handle_, "avrdude's messages", L"avrdude-messages.txt",
-                   WindowText(Item(kMessages)));
-    } catch (...) {
-        errors_.HandleException(std::current_exception());
-    }
-}
-
 void TBoardDialog::Command(int id, int code) {
+    if (messages_ && messages_->Command(id, code)) {
+        return;
+    }
     switch (id) {
     case kWrite:
     case kRead:
@@ -761,23 +707,6 @@ void TBoardDialog::Command(int id, int code) {
         if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && !readyPending_) {
             readyPending_ = true;
             PostMessageW(handle_, kCheckReadyMessage, 0, 0);
-        }
-        break;
-    case kShowMessages:
-        if (code == BN_CLICKED) {
-            const bool shown = IsDlgButtonChecked(handle_, kShowMessages) == BST_CHECKED;
-            ShowMessages(shown);
-            SaveMessagesShown(shown);
-        }
-        break;
-    case kCopyMessages:
-        if (code == BN_CLICKED) {
-            CopyToClipboard(handle_, WindowText(Item(kMessages)));
-        }
-        break;
-    case kSaveMessages:
-        if (code == BN_CLICKED) {
-            SaveMessages();
         }
         break;
     case kClose:

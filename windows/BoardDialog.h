@@ -2,6 +2,8 @@
 
 #include "BoardRun.h"
 #include "ExceptionHandler.h"
+#include "MessagesPanel.h"
+#include "RestoreDialog.h"
 #include "board/AvrdudeListing.h"
 #include "board/BoardDialogModel.h"
 #include "config/ImagePreview.h"
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +88,11 @@ public:
     // The form's settings changed: the preview follows.
     void FormChanged();
 
+    // Board → Restore a backup…: the restore dialog, on the board these choices name.
+    void OpenRestore();
+    // The restore's status while its run goes on with both dialogs out of sight; else empty.
+    [[nodiscard]] std::string RestoreOutOfSight() const;
+
     // Before the program ends: asks whether to stop a run that goes on; true when the program may
     // end, the run stopped and waited for.
     bool AskToLeave();
@@ -103,6 +111,10 @@ private:
     [[nodiscard]] std::string PortName() const;
     [[nodiscard]] TBoardConnection Connection() const;
     void UpdateReady();
+    // The Board dialog's run, or the restore's, has the board.
+    [[nodiscard]] bool BoardBusy() const;
+    [[nodiscard]] TRestoreDialog::TChosenBoard ChosenBoard() const;
+    void RestoreChanged();
     void Command(int id, int code);
     void Start(TBoardAction action, int button);
     void Run(const TRunRequest& request, const TBoardConnection& connection);
@@ -112,11 +124,7 @@ private:
     void Stop();
     void Close();
     void Draw();
-    void DrawProgress(const TBoardDialogView& view);
     void DrawMark(const DRAWITEMSTRUCT& item) const;
-    void ShowMessages(bool shown);
-    void AppendMessages(std::string_view piece);
-    void SaveMessages();
 
     HWND owner_;
     IExceptionHandler& errors_;
@@ -129,6 +137,7 @@ private:
     HFONT boldFont_ = nullptr;
     HFONT fixedFont_ = nullptr;
     HWND lastFocus_ = nullptr;
+    std::optional<TMessagesPanel> messages_;
     std::optional<std::filesystem::path> avrdude_; // none when it cannot be found or listed
     std::string avrdudeProblem_;
     std::vector<TAvrdudeEntry> programmers_;
@@ -140,6 +149,8 @@ private:
     TBoardConnection lastRun_;   // the connection of the run started last, for the vouched one
     TBoardConnection putBackTo_; // the connection of the write that can be put back
     bool writeRun_ = false;
+    std::unique_ptr<TRestoreDialog> restore_; // made when first opened
+    std::string otherRun_;                    // the restore's status while its run goes on
 };
 
 } // namespace vardel::win32

@@ -1,9 +1,12 @@
 #include "DialogControls.h"
 
+#include "WindowText.h"
 #include "platform/ClockTime.h"
 #include "platform/windows/WideText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <commctrl.h>
 
 namespace vardel::win32 {
 
@@ -25,6 +28,59 @@ std::chrono::milliseconds SteadyNow() {
 
 std::tm LocalNow() {
     return LocalTimeOf(TimeNow());
+}
+
+void DrawRunProgress(HWND step, HWND bar, const std::optional<TRunProgress>& progress,
+                     const std::string& idle) {
+    constexpr int kSteps = 1000;
+    if (!progress) {
+        SetText(step, WideFromUtf8(idle));
+        ShowWindow(bar, SW_HIDE);
+        return;
+    }
+    SetText(step, WideFromUtf8(progress->Step + " (" + progress->Count + ")"));
+    const auto style = static_cast<DWORD>(GetWindowLongW(bar, GWL_STYLE));
+    if (progress->Done) {
+        if ((style & PBS_MARQUEE) != 0) {
+            SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+            SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style & ~DWORD{PBS_MARQUEE}));
+        }
+        SendMessageW(bar, PBM_SETRANGE32, 0, kSteps);
+        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(std::lround(*progress->Done * kSteps)),
+                     0);
+    } else if ((style & PBS_MARQUEE) == 0) {
+        // Moving, with no fraction to show.
+        SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style | PBS_MARQUEE));
+        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
+    }
+    ShowWindow(bar, SW_SHOWNA);
+}
+
+std::wstring EditText(std::string_view text, bool lastLineEnds) {
+    std::wstring wide;
+    for (const wchar_t c : WideFromUtf8(text)) {
+        if (c == L'\n') {
+            wide += L"\r\n";
+        } else if (c != L'\r') {
+            wide += c;
+        }
+    }
+    while (!lastLineEnds && wide.ends_with(L"\r\n")) {
+        wide.resize(wide.size() - 2);
+    }
+    return wide;
+}
+
+bool SetText(HWND control, const std::wstring& text) {
+    if (WindowText(control) == text) {
+        return false;
+    }
+    SetWindowTextW(control, text.c_str());
+    return true;
+}
+
+void Enable(HWND control, bool enabled) {
+    EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 std::wstring EntryText(const TAvrdudeEntry& entry) {

@@ -9,11 +9,12 @@ enum TMenuCommand : UINT {
     kMenuExit = 40001,
     kMenuWriteToBoard,
     kMenuReadBoard,
+    kMenuRestoreBackup,
     kMenuProductionRun,
 };
 
-// The menu bar above the form: File with Exit, Board with Write to board…, Read board… and
-// Production run….
+// The menu bar above the form: File with Exit, Board with Write to board…, Read board…, Restore a
+// backup… and Production run….
 HMENU CreateMainMenu();
 
 } // namespace vardel::win32

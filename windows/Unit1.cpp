@@ -194,7 +194,7 @@ HWND TForm1::CreateChild(const TControlDesign& design, int id) {
 }
 
 SIZE TForm1::ClientSize(UINT dpi) const {
-    const int status = runOutOfSight_ ? BoardStatusHeight() + Scaled(kStatusMargin, dpi) : 0;
+    const int status = boardStatusShown_ ? BoardStatusHeight() + Scaled(kStatusMargin, dpi) : 0;
     return {Scaled(design_.Width, dpi), Scaled(design_.Height, dpi) + status};
 }
 
@@ -215,8 +215,12 @@ void TForm1::ShowBoardRun() {
     const TBoardDialogView& view = board_->View();
     const bool hidden = IsWindowVisible(board_->Handle()) == 0;
     runOutOfSight_ = hidden && (view.Running || runOutOfSight_);
-    const std::wstring text =
-        runOutOfSight_ ? WideFromUtf8(view.Running ? view.Status : view.Headline) : L"";
+    const std::string restoring = board_->RestoreOutOfSight();
+    const std::wstring text = !restoring.empty() ? WideFromUtf8(restoring)
+                              : runOutOfSight_
+                                  ? WideFromUtf8(view.Running ? view.Status : view.Headline)
+                                  : L"";
+    boardStatusShown_ = runOutOfSight_ || !restoring.empty();
     if (WindowText(boardStatus_) != text) {
         SetWindowTextW(boardStatus_, text.c_str());
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, boardStatus_, OBJID_CLIENT, CHILDID_SELF);
@@ -225,7 +229,7 @@ void TForm1::ShowBoardRun() {
     SetWindowPos(boardStatus_, nullptr, margin, Scaled(design_.Height, dpi_),
                  Scaled(design_.Width, dpi_) - 2 * margin, BoardStatusHeight(),
                  SWP_NOZORDER | SWP_NOACTIVATE |
-                     (runOutOfSight_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+                     (boardStatusShown_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     const SIZE wanted = ClientSize(dpi_);
     RECT client{};
     GetClientRect(handle_, &client);
@@ -414,6 +418,12 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             OpenBoardDialog(TBoardAction::Write);
         } else if (lParam == 0 && LOWORD(wParam) == kMenuReadBoard) {
             OpenBoardDialog(TBoardAction::Read);
+        } else if (lParam == 0 && LOWORD(wParam) == kMenuRestoreBackup) {
+            // Beside the Board dialog, whose choices name the board.
+            OpenBoardDialog(TBoardAction::Read);
+            if (board_) {
+                board_->OpenRestore();
+            }
         } else if (lParam == 0 && LOWORD(wParam) == kMenuProductionRun) {
             OpenProductionRun();
         }

@@ -65,7 +65,8 @@ private:
     // A list or an entry changed: the Board dialog hears of it once the change has settled.
     void SettingsChanged(int code);
     // The board run below the form while the dialog is closed: its step while it goes on, then
-    // its headline until the dialog is opened again; nothing otherwise.
+    // its headline until the dialog is opened again; the restore's step while its run goes on
+    // with both dialogs closed; nothing otherwise.
     void ShowBoardRun();
     [[nodiscard]] int BoardStatusHeight() const;
     // Closes the window; during a board run, once the user agrees and avrdude has ended.
@@ -86,7 +87,8 @@ private:
     std::unique_ptr<TBoardDialog> board_;
     std::unique_ptr<TProductionRunDialog> productionRun_;
     HWND boardStatus_ = nullptr;
-    bool runOutOfSight_ = false;
+    bool runOutOfSight_ = false;    // the Board dialog's run, or its end, with the dialog closed
+    bool boardStatusShown_ = false; // that, or the restore's run with both dialogs closed
     bool settingsChangePending_ = false;
 };
 

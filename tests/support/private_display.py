@@ -1,4 +1,4 @@
-"""An Xvfb X server of a test's own, on the first free display."""
+"""An Xvfb X server of a test's own, on the first free display (or VARDEL_DISPLAY's)."""
 import os
 import subprocess
 
@@ -8,8 +8,11 @@ def start_xvfb(*arguments):
 
     Xvfb writes the display number and then a newline; the pipe stays open until both have
     arrived, since a write to a closed pipe makes the server quit."""
+    # VARDEL_DISPLAY names the display's number where a machine shared by several runs gives
+    # each its own.
+    display = [f":{os.environ['VARDEL_DISPLAY']}"] if os.environ.get("VARDEL_DISPLAY") else []
     reading, writing = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), *arguments],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), *display, *arguments],
                               pass_fds=[writing], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(writing)

@@ -14,7 +14,7 @@
 //   select ID       selects the whole text of an entry or of a list's edit part
 //   state ID        a list's selected index, text and selected text
 //   pixel ID        the colour inside an entry, right of its text
-//   choose ID TEXT  chooses the entry of a list that begins with TEXT
+//   choose ID TEXT  chooses the entry of a list (or a list box) that begins with TEXT
 //   settext ID TEXT sets the text of a control (of a list: of its edit part)
 //   clipboard TEXT  puts the text on the clipboard
 //   dialog [now]    the message box the window owns: caption, texts, the colour of its icon,
@@ -27,7 +27,7 @@
 //   command ID      sends the window the command of a menu entry
 //   close           asks the window to close
 // Each asks the configurator window (class TForm1), after "board" the Board dialog, after "run"
-// the Production run dialog.
+// the Production run dialog, after "restore" the restore dialog.
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -210,6 +210,7 @@ json Dump(HWND window, UINT fontDpi) {
         }
         if (ClassOf(child) == "ListBox") {
             control["items"] = ListBoxItems(child);
+            control["selection"] = SendMessageW(child, LB_GETCURSEL, 0, 0);
         }
         if (ClassOf(child) == "Button") {
             control["checked"] = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -268,10 +269,12 @@ json Pixel(HWND entry) {
 // Chooses the entry of a list that begins with `prefix`, and tells the list's window so, as a
 // choice with the mouse would.
 void Choose(HWND list, const std::string& prefix) {
-    const json items = ListOf(list);
+    const bool listBox = ClassOf(list) == "ListBox";
+    const json items = listBox ? ListBoxItems(list) : ListOf(list);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].get<std::string>().rfind(prefix, 0) == 0) {
-            SendMessageW(list, CB_SETCURSEL, i, 0);
+            SendMessageW(list, listBox ? LB_SETCURSEL : CB_SETCURSEL, i, 0);
+            static_assert(LBN_SELCHANGE == CBN_SELCHANGE, "one code for both kinds of list");
             SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(list));
             return;
@@ -368,19 +371,22 @@ void SendDpiChanged(HWND window, UINT dpi, int old) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    // "board" or "run" before a command asks it of the Board or the Production run dialog.
+    // "board", "run" or "restore" before a command asks it of the Board, the Production run or
+    // the restore dialog.
     const wchar_t* windowClass = L"TForm1";
     if (argc > 1 && std::wstring(argv[1]) == L"board") {
         windowClass = L"TBoardDialog";
     } else if (argc > 1 && std::wstring(argv[1]) == L"run") {
         windowClass = L"TProductionRunDialog";
+    } else if (argc > 1 && std::wstring(argv[1]) == L"restore") {
+        windowClass = L"TRestoreDialog";
     }
     if (windowClass != std::wstring(L"TForm1")) {
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::cerr << "usage: inspector [board|run] COMMAND [ARGUMENT]\n";
+        std::cerr << "usage: inspector [board|run|restore] COMMAND [ARGUMENT]\n";
         return 2;
     }
     const std::wstring command = argv[1];

@@ -74,6 +74,8 @@ std::vector<std::wstring> MenuEntries(HMENU menu) {
                 entries.push_back(std::move(entry));
             }
             entries.emplace_back(L"}");
+        } else if ((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0) {
+            entries.emplace_back(L"-");
         } else {
             entries.push_back(std::wstring(text.data()) + L" " +
                               std::to_wstring(GetMenuItemID(menu, i)));
@@ -92,6 +94,7 @@ TEST(Form, HasItsMenuBarOutsideTheClientArea) {
                   L"&File {", L"E&xit " + std::to_wstring(kMenuExit), L"}", L"&Board {",
                   L"&Write to board\u2026 " + std::to_wstring(kMenuWriteToBoard),
                   L"&Read board\u2026 " + std::to_wstring(kMenuReadBoard),
+                  L"Re&store a backup\u2026 " + std::to_wstring(kMenuRestoreBackup), L"-",
                   L"&Production run\u2026 " + std::to_wstring(kMenuProductionRun), L"}"}));
     RECT client{};
     GetClientRect(form.Handle(), &client);
