@@ -289,9 +289,12 @@ void TBoardDialog::Layout() {
     place(kHeadline, margin + mark + gap, top + std::min(0, (mark - bold) / 2), width - mark - gap,
           kHeadlineLines * bold);
     top += std::max(mark, kHeadlineLines * bold) + gap;
-    const auto item = static_cast<int>(SendMessageW(Item(kChanges), LB_GETITEMHEIGHT, 0, 0));
-    place(kChanges, margin, top, width, kChangesLines * item + boxBorder);
-    top += kChangesLines * item + boxBorder + gap;
+    // What a run changed takes its place only once there is a change to show.
+    if (!model_.View().Changes.empty()) {
+        const auto item = static_cast<int>(SendMessageW(Item(kChanges), LB_GETITEMHEIGHT, 0, 0));
+        place(kChanges, margin, top, width, kChangesLines * item + boxBorder);
+        top += kChangesLines * item + boxBorder + gap;
+    }
     place(kDetails, margin, top, width, kDetailsLines * fixed.cy + boxBorder);
     top += kDetailsLines * fixed.cy + boxBorder + gap;
     top = messages_->Place(margin, top, width, dpi_);
@@ -629,7 +632,11 @@ void TBoardDialog::Draw() {
         SendMessageW(changes, LB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideFromUtf8(change).c_str()));
     }
-    ShowWindow(changes, view.Changes.empty() ? SW_HIDE : SW_SHOWNA);
+    const bool shown = (static_cast<DWORD>(GetWindowLongW(changes, GWL_STYLE)) & WS_VISIBLE) != 0;
+    if (shown == view.Changes.empty()) {
+        ShowWindow(changes, view.Changes.empty() ? SW_HIDE : SW_SHOWNA);
+        Layout();
+    }
     if (SetText(Item(kDetails), EditText(view.Details))) {
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Item(kDetails), OBJID_CLIENT, CHILDID_SELF);
     }

@@ -33,13 +33,22 @@ std::tm LocalNow() {
 void DrawRunProgress(HWND step, HWND bar, const std::optional<TRunProgress>& progress,
                      const std::string& idle) {
     constexpr int kSteps = 1000;
+    const auto style = static_cast<DWORD>(GetWindowLongW(bar, GWL_STYLE));
+    // The bar keeps its place, empty and greyed while no run goes on: the dialog does not jump
+    // when a run starts, nor leave a blank band before it.
+    EnableWindow(bar, progress ? TRUE : FALSE);
+    ShowWindow(bar, SW_SHOWNA);
     if (!progress) {
         SetText(step, WideFromUtf8(idle));
-        ShowWindow(bar, SW_HIDE);
+        if ((style & PBS_MARQUEE) != 0) {
+            SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+            SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style & ~DWORD{PBS_MARQUEE}));
+        }
+        SendMessageW(bar, PBM_SETRANGE32, 0, kSteps);
+        SendMessageW(bar, PBM_SETPOS, 0, 0);
         return;
     }
     SetText(step, WideFromUtf8(progress->Step + " (" + progress->Count + ")"));
-    const auto style = static_cast<DWORD>(GetWindowLongW(bar, GWL_STYLE));
     if (progress->Done) {
         if ((style & PBS_MARQUEE) != 0) {
             SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
@@ -53,7 +62,6 @@ void DrawRunProgress(HWND step, HWND bar, const std::optional<TRunProgress>& pro
         SetWindowLongW(bar, GWL_STYLE, static_cast<LONG>(style | PBS_MARQUEE));
         SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
     }
-    ShowWindow(bar, SW_SHOWNA);
 }
 
 std::wstring EditText(std::string_view text, bool lastLineEnds) {

@@ -43,7 +43,7 @@ template <class Model> void TellTheEnd(const TBoardEvent& event, Model& model) {
     }
 }
 
-// Draws a run's step and its bar; with no run, `step` says `idle` and the bar is hidden (its
+// Draws a run's step and its bar; with no run, `step` says `idle` and the bar is empty and off (its
 // place kept: nothing jumps when a run starts).
 void DrawRunProgress(HWND step, HWND bar, const std::optional<TRunProgress>& progress,
                      const std::string& idle);

@@ -203,7 +203,8 @@ def check_dialog_at_start(session, dialog):
     check(not controls[str(NO_PORT_NOTE)]["visible"], "the note about no ports is hidden")
     check(not controls[str(STOP)]["enabled"], "Stop is off without a run")
     check(not controls[str(PUT_BACK)]["enabled"], "Put back is off before a write")
-    check(not controls[str(PROGRESS)]["visible"], "no progress bar without a run")
+    check(controls[str(PROGRESS)]["visible"] and not controls[str(PROGRESS)]["enabled"],
+          "an empty bar, off, without a run")
     check(controls[str(HEADLINE)]["text"] == "", "no headline before a run")
     check(controls[str(STEP)]["text"] == "Choose the controller's chip in Part.",
           f"why nothing can start: {controls[str(STEP)]['text']!r}")
