@@ -284,8 +284,10 @@ void TRestoreModel::Failed(const EBoardError& failure, const std::tm& at) {
 
 void TRestoreModel::Update() {
     view_.Backups.clear();
+    view_.BackupFiles.clear();
     for (const TBackupEntry& backup : backups_) {
         view_.Backups.push_back(RowOf(backup));
+        view_.BackupFiles.push_back(backup.File);
     }
     view_.Chosen = chosen_;
     view_.Changes.clear();

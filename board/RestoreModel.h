@@ -21,6 +21,8 @@ struct TRestoreView {
     // A row for each backup, newest first: "2026-12-25 10:15:03   /dev/ttyUSB0   m328p   1024
     // bytes, 0 to 7: …"; or the one line that there are none in the folder.
     std::vector<std::string> Backups;
+    // Each row's backup file: a front-end that lists them anew keeps the one chosen.
+    std::vector<std::string> BackupFiles;
     std::optional<std::size_t> Chosen;
     // What the restore of the chosen backup will change, from the board as just read; or what is
     // to be done first, or why it cannot be put back.

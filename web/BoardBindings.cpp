@@ -1,8 +1,10 @@
 // What the page's board section calls of the core: the Board dialog's model that the desktop's
 // dialog draws too, which the section only draws, over the same sessions vardel-eep write and
 // read run (PageSession.h), so that a write from the page is the command line's write.
+#include "ModelRun.h"
 #include "PageControls.h"
 #include "PageSession.h"
+#include "RunView.h"
 #include "config/HexReader.h"
 #include "config/ImagePreview.h"
 
@@ -21,28 +23,6 @@ TBoardAction ActionOf(const std::string& name) {
         return TBoardAction::Write;
     }
     return name == "putBack" ? TBoardAction::PutBack : TBoardAction::Read;
-}
-
-const char* ResultName(TRunResult result) {
-    switch (result) {
-    case TRunResult::None:
-        break;
-    case TRunResult::Succeeded:
-        return "succeeded";
-    case TRunResult::NothingDone:
-        return "nothingDone";
-    case TRunResult::MayHoldPart:
-        return "mayHoldPart";
-    }
-    return "none";
-}
-
-val QuestionOf(const TDialogQuestion& question) {
-    val shown = val::object();
-    shown.set("text", question.Text);
-    shown.set("yes", question.Yes);
-    shown.set("no", question.No);
-    return shown;
 }
 
 // The board section's behaviour: the desktop's Board dialog model, with the page's words. The
@@ -79,27 +59,13 @@ public:
     // in view().
     val Session(const val& choice, const std::string& resolution) {
         const std::optional<TRunRequest> request = std::exchange(request_, std::nullopt);
-        if (!request) {
-            return val::null();
-        }
-        try {
-            return val(TPageSession(ResolvedConnection(Connection(choice), resolution), *request));
-        } catch (const EBoardError& failure) {
-            model_.Failed(failure, LocalNow());
-        } catch (const Exception& error) {
-            model_.Failed(EBoardError(error.Message()), LocalNow());
-        }
-        return val::null();
+        return request ? SessionFor(model_, *request, choice, resolution) : val::null();
     }
     // True when the page is to stop its session now.
     bool Stop() { return model_.Stop(); }
     // Where the session is, after each feed; `waited`: the board has not answered for long.
     void Follow(const TPageSession& session, bool waited, double now) {
-        model_.Progress(session.Session().Stage(), session.Session().Messages().Progress(),
-                        Milliseconds(now));
-        if (waited && !session.Answered()) {
-            model_.Waiting(Milliseconds(now));
-        }
+        FollowInto(model_, session, waited, now);
     }
     void BackupKept(const std::string& name) { model_.BackupKept(name); }
     void StopWaitsForTheWrite() { model_.StopWaitsForTheWrite(); }
@@ -116,27 +82,14 @@ public:
     }
     // avrdude's end; `lost`: the browser's words for a port that went away (else empty).
     void Ended(TPageSession& session, const val& end, const std::string& lost, double now) {
-        // What the session had reached when the port went away, before its end is taken.
-        const std::optional<EBoardFailure> lostPort =
-            lost.empty() ? std::nullopt : std::optional(session.LostPort(lost));
-        try {
-            const TBoardOutcome outcome = session.Ended(end);
-            if (!lostPort) {
-                model_.Succeeded(outcome, Milliseconds(now), LocalNow());
-                return;
-            }
-        } catch (const EBoardError& failure) {
-            if (!lostPort) {
-                model_.Failed(failure, LocalNow());
-                return;
-            }
-        }
-        model_.Failed(*lostPort, LocalNow());
+        EndInto(model_, session, end, lost, now);
     }
+    // Another run has the board (its status), or none (empty): no run starts here meanwhile.
+    void SetOtherRun(const std::string& status) { model_.SetOtherRun(status); }
 
     // {preview, headline, result, details, changes, progress: {step, done, count} or null,
-    // status, question: {text, yes, no} or null, notReady, running, choicesEditable, canWrite,
-    // canRead, canStop, canPutBack}.
+    // status, question: {text, yes, no} or null, notReady, otherRun, running, choicesEditable,
+    // canWrite, canRead, canStop, canPutBack}.
     [[nodiscard]] val View() const {
         const TBoardDialogView& view = model_.View();
         val shown = val::object();
@@ -145,17 +98,11 @@ public:
         shown.set("result", std::string(ResultName(view.Result)));
         shown.set("details", view.Details);
         shown.set("changes", Strings(view.Changes));
-        val progress = val::null();
-        if (view.Progress) {
-            progress = val::object();
-            progress.set("step", view.Progress->Step);
-            progress.set("done", view.Progress->Done ? val(*view.Progress->Done) : val::null());
-            progress.set("count", view.Progress->Count);
-        }
-        shown.set("progress", progress);
+        shown.set("progress", ProgressOf(view.Progress));
         shown.set("status", view.Status);
-        shown.set("question", view.Question ? QuestionOf(*view.Question) : val::null());
+        shown.set("question", QuestionOf(view.Question));
         shown.set("notReady", view.NotReady);
+        shown.set("otherRun", view.OtherRun);
         shown.set("running", view.Running);
         shown.set("choicesEditable", view.ChoicesEditable);
         shown.set("canWrite", view.CanWrite);
@@ -178,6 +125,7 @@ EMSCRIPTEN_BINDINGS(vardel_board) {
         .function("setForm", &TPageDialog::SetForm)
         .function("setFile", &TPageDialog::SetFile)
         .function("setReady", &TPageDialog::SetReady)
+        .function("setOtherRun", &TPageDialog::SetOtherRun)
         .function("start", &TPageDialog::Start)
         .function("answer", &TPageDialog::Answer)
         .function("session", &TPageDialog::Session)

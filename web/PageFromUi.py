@@ -8,7 +8,7 @@ page hands to it, so nothing is fetched), avrdude for the board section (see Avr
 and the page's scripts. The Content-Security-Policy allows exactly those scripts and styles by
 their hashes, and no connection of any kind.
 Usage: PageFromUi.py FORM.ui CORE.js OUTPUT.html TEMPLATE.html.in PAGE.css PAGE.js BOARD.js
-                     AVRDUDE.js AVRDUDE.conf
+                     RESTORE.js AVRDUDE.js AVRDUDE.conf
 """
 import base64
 import hashlib
@@ -71,7 +71,7 @@ def control_html(control, controls, first_input):
 
 
 def main(form_path, core_path, output, template_path, css_path, script_path, board_path,
-         avrdude_path, conf_path):
+         restore_path, avrdude_path, conf_path):
     form = read_form(form_path)
     controls = form.controls
     shown = [c for c in controls.values() if c.visible]
@@ -102,6 +102,8 @@ def main(form_path, core_path, output, template_path, css_path, script_path, boa
         page_script = script.read()
     with open(board_path, encoding="utf-8") as script:
         board_script = script.read()
+    with open(restore_path, encoding="utf-8") as script:
+        restore_script = script.read()
     avrdude_glue, avrdude_elements = module_parts(
         avrdude_path, os.path.splitext(avrdude_path)[0] + ".wasm", conf_path)
     programmers, parts = choice_options(conf_path)
@@ -110,14 +112,15 @@ def main(form_path, core_path, output, template_path, css_path, script_path, boa
         return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode() + "'"
 
     scripts = " ".join(digest(text) for text in (core_script, avrdude_glue, board_script,
-                                                 page_script))
+                                                 restore_script, page_script))
     csp = (f"default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; "
            f"style-src {digest(style)}; base-uri 'none'; form-action 'none'")
     with open(template_path, encoding="utf-8") as template:
         page = template.read()
     values = {"CSP": csp, "CAPTION": html.escape(form.caption), "STYLE": style, "FORM": markup,
               "CORE": core_script, "AVRDUDE": avrdude_elements, "BOARD": board_script,
-              "PAGE": page_script, "PROGRAMMERS": programmers, "PARTS": parts}
+              "RESTORE": restore_script, "PAGE": page_script, "PROGRAMMERS": programmers,
+              "PARTS": parts}
     # One pass over the template: what is put in is never searched again, so a script that holds
     # "@FORM@" stays the script whose hash the policy names.
     page = re.sub(r"@([A-Z]+)@", lambda match: values[match.group(1)], page)

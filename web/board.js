@@ -248,6 +248,34 @@ async function inflate(base64) {
     return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
+// The text with the file's name in it, kept whole on one line.
+function withFileName(text, name) {
+    const at = name ? text.indexOf(name) : -1;
+    if (at < 0) {
+        return [text];
+    }
+    const file = document.createElement("span");
+    file.className = "file-name";
+    file.textContent = name;
+    return [text.slice(0, at), file, text.slice(at + name.length)];
+}
+
+// The marks tell a run's ends apart by their shape, the headline's words first.
+const kMarks = {succeeded: "\u2713", nothingDone: "\u26A0", mayHoldPart: "\u2716"};
+// A run's headline ({headline, result} of a view), its mark before its words.
+function headlineNode(view) {
+    const headline = document.createElement("p");
+    headline.className = "board-headline " + view.result;
+    const mark = document.createElement("span");
+    mark.className = "mark";
+    mark.setAttribute("aria-hidden", "true");
+    mark.textContent = kMarks[view.result] ?? "";
+    const words = document.createElement("span");
+    words.textContent = view.headline;
+    headline.append(mark, words);
+    return headline;
+}
+
 // A word for a POSIX shell: as it is when it holds nothing the shell reads, else in quotes.
 const shellWord = (word) => /^[A-Za-z0-9_./:=+-]+$/.test(word) ? word
     : "'" + word.replaceAll("'", "'\\''") + "'";
@@ -341,19 +369,6 @@ function startBoardSection(core, form) {
         return paragraph;
     };
 
-    // The text with the file's name in it, kept whole on one line.
-    const withFileName = (text, name) => {
-        const at = name ? text.indexOf(name) : -1;
-        if (at < 0) {
-            return [text];
-        }
-        const file = document.createElement("span");
-        file.className = "file-name";
-        file.textContent = name;
-        return [text.slice(0, at), file, text.slice(at + name.length)];
-    };
-    // The marks tell the ends apart by their shape, the headline's words first.
-    const kMarks = {succeeded: "\u2713", nothingDone: "\u26A0", mayHoldPart: "\u2716"};
     let drawnResult = null;
     const draw = () => {
         const view = dialog.view();
@@ -377,7 +392,7 @@ function startBoardSection(core, form) {
                 progress.value = view.progress.done;
             }
         } else {
-            step.textContent = view.notReady;
+            step.textContent = view.otherRun || view.notReady;
         }
         progress.hidden = !view.progress;
         const question = byId("BoardQuestion");
@@ -396,16 +411,7 @@ function startBoardSection(core, form) {
         drawnResult = result;
         const nodes = [];
         if (view.headline) {
-            const headline = document.createElement("p");
-            headline.className = "board-headline " + view.result;
-            const mark = document.createElement("span");
-            mark.className = "mark";
-            mark.setAttribute("aria-hidden", "true");
-            mark.textContent = kMarks[view.result] ?? "";
-            const words = document.createElement("span");
-            words.textContent = view.headline;
-            headline.append(mark, words);
-            nodes.push(headline);
+            nodes.push(headlineNode(view));
         }
         if (view.changes.length > 0) {
             const changes = document.createElement("ul");
@@ -454,6 +460,7 @@ function startBoardSection(core, form) {
     // (the dialog's model, or the production run) where the session is as it goes and how it
     // ended, and redraws after each feed. Resolves with the backup kept, or null.
     const runSession = async (session, port, watch, redraw) => {
+        log.textContent = ""; // this run's messages alone
         const line = new TSerialLine(port);
         const started = performance.now();
         const elapsed = () => performance.now() - started;
@@ -658,7 +665,6 @@ function startBoardSection(core, form) {
                 }
             }
             last = {choice: target.choice, resolution, port};
-            log.textContent = "";
             starting = false;
             lastBackup = await runSession(session, port, dialog, draw);
         } catch (error) {
@@ -666,6 +672,7 @@ function startBoardSection(core, form) {
         } finally {
             session?.delete();
             starting = false;
+            restorePart.relist(); // with the backup the write kept
             drawAll();
             if (dialog.view().question) {
                 byId("BoardYes").focus();
@@ -701,6 +708,9 @@ function startBoardSection(core, form) {
         draw();
     });
     const answer = (yes) => {
+        if (starting) {
+            return; // the question waits while a restore has the board
+        }
         if (dialog.answer(yes, performance.now())) {
             run(last);
         } else {
@@ -786,6 +796,7 @@ function startBoardSection(core, form) {
     const drawAll = () => {
         draw();
         drawRun();
+        restorePart.draw();
     };
     // A port that came is the next board's once the run waits for one: the run sees the last
     // board gone first, however soon the next comes.
@@ -824,7 +835,6 @@ function startBoardSection(core, form) {
             drawAll();
             const session = run.session(usbOf(production.port));
             if (session !== null) {
-                log.textContent = "";
                 try {
                     await runSession(session, production.port, run, drawAll);
                 } catch (error) {
@@ -834,6 +844,7 @@ function startBoardSection(core, form) {
                 }
             }
             production.lines.push(run.logLine());
+            restorePart.relist(); // with the backup of this board
             production.writing = false;
         } else if (step.kind === "end") {
             clearInterval(production.timer);
@@ -914,10 +925,27 @@ function startBoardSection(core, form) {
 
     // Leaving the page during a run ends it where it is: the browser asks first.
     window.addEventListener("beforeunload", (event) => {
-        if (dialog.view().running || runActive()) {
+        if (dialog.view().running || dialog.view().otherRun || runActive()) {
             event.preventDefault();
             event.returnValue = "";
         }
+    });
+    const restorePart = startRestorePart(core, {
+        choice,
+        resolveChoice,
+        runSession,
+        stopRun: () => current?.stop(),
+        busy: () => starting || dialog.view().running || runActive(),
+        starting: (on) => {
+            starting = on;
+        },
+        otherRun: (status) => {
+            if (status !== dialog.view().otherRun) {
+                dialog.setOtherRun(status);
+            }
+            draw();
+            drawRun();
+        },
     });
     ready();
     dialog.setForm(form.controls);

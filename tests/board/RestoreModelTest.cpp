@@ -100,6 +100,9 @@ TEST(RestoreModel, ListsTheBackupsNewestFirstAndSaysWhenThereAreNone) {
                   "erased, no configuration",
                   "2026-12-25 09:05:03   ttyUSB1   m328p   1024 bytes, 0 to 7: 01019001909B9B00, a "
                   "configuration (X 400 steps, Y 400 steps)"}));
+    EXPECT_EQ(model.View().BackupFiles,
+              (std::vector<std::string>{std::string("/backups/") + kNewer,
+                                        std::string("/backups/") + kOlder}));
     EXPECT_EQ(model.View().Preview, "Choose the backup to put back.");
     EXPECT_FALSE(model.View().CanRead);
 }

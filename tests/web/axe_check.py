@@ -2,7 +2,8 @@
 """axe-core's WCAG 2 A and AA rules on the real page in headless Chromium, in each state a user
 can bring it to: as it opens, with a list dropped down, with an entry clamped and the preview
 refusing, and with the error dialog open; and the board section refusing, at work with its log
-open, showing what a board holds, and in a browser without Web Serial. Any violation fails.
+open, showing what a board holds and a backup to restore chosen with its question, and in a
+browser without Web Serial. Any violation fails.
 Usage: axe_check.py PAGE.html AXE.min.js
 """
 import os
@@ -27,11 +28,16 @@ def violations(browser, axe_source, state):
     return found
 
 
+# A backup kept in the browser's storage, of addresses 0 to 7 alone.
+KEPT_BACKUP = ("localStorage.setItem('vardel.backup.2026-12-25_10-15-03_m328p_port.eep', "
+               "':0800000001019001909B9B801F\\n:00000001FF\\n');")
+
+
 def board_violations(page, axe_source):
     found = []
     browser = Browser(os.path.dirname(os.path.abspath(page)))
     try:
-        browser.add_startup_script(STAND_IN)
+        browser.add_startup_script(STAND_IN + KEPT_BACKUP)
         browser.open(os.path.basename(page))
         # No part chosen: the buttons are off, and the section says why.
         browser.wait_for(lambda: browser.element("BoardStep").text)
@@ -56,7 +62,15 @@ def board_violations(page, axe_source):
             question.hidden = false;
             question.querySelector('p').textContent = 'Do you know that it writes EEPROM?';
             document.getElementById('BoardYes').textContent = 'It does: write through it';
-            document.getElementById('BoardNo').textContent = 'It does not';""")
+            document.getElementById('BoardNo').textContent = 'It does not';
+            document.querySelector('#RestoreList input').click();
+            document.getElementById('RestoreResult').innerHTML =
+                document.getElementById('BoardResult').innerHTML;
+            const restoring = document.getElementById('RestoreQuestion');
+            restoring.hidden = false;
+            restoring.querySelector('p').textContent = 'Put back every address?';
+            document.getElementById('RestoreYes').textContent = 'Restore every address';
+            document.getElementById('RestoreNo').textContent = 'Do not restore';""")
         found += violations(browser, axe_source, "showing what the board holds")
     finally:
         browser.quit()

@@ -531,6 +531,148 @@ def check_changes_and_put_back(browser, program, boot_loader, work, check, pictu
     picture("board-put-back")
 
 
+def restore_part(browser):
+    """What the "Restore a backup" part shows, as a user reads it."""
+    return browser.script("""
+        const text = (selector) => document.querySelector(selector)?.innerText ?? '';
+        const items = (selector) => [...document.querySelectorAll(selector)]
+            .map((item) => item.innerText);
+        return {rows: items('#RestoreList label'),
+                chosen: [...document.querySelectorAll('#RestoreList input')]
+                    .findIndex((radio) => radio.checked),
+                preview: text('#RestorePreview p'), changes: items('#RestorePreview li'),
+                headline: text('#RestoreResult .board-headline span:last-child'),
+                details: text('#RestoreResult .board-details'),
+                progress: !document.getElementById('RestoreProgress').hidden,
+                restore: !document.getElementById('RestoreRestore').disabled};""")
+
+
+def intel_hex_text(data):
+    """`data` from address 0 on as Intel HEX, 32 bytes a record, as avrdude writes it."""
+    lines = []
+    for address in range(0, len(data), 32):
+        record = bytes([len(data[address:address + 32]), address >> 8, address & 0xFF, 0]) + \
+            data[address:address + 32]
+        lines.append(":" + record.hex().upper() + "%02X" % (-sum(record) & 0xFF))
+    return "\n".join(lines + [":00000001FF"]) + "\n"
+
+
+# Files ([name, text] each) chosen in the restore's file input, as the browser hands them over.
+ADD_FILES = """
+    const input = document.getElementById('RestoreFile');
+    const chosen = new DataTransfer();
+    for (const [name, text] of arguments[0]) {
+        chosen.items.add(new File([text], name));
+    }
+    input.files = chosen.files;
+    input.dispatchEvent(new Event('change'));"""
+
+
+# What the section's Write button and step show while another run has the board, each time the
+# step changes.
+WATCH_THE_SECTION = """
+    const step = document.getElementById('BoardStep');
+    window.__sectionSteps = [];
+    new MutationObserver(() => window.__sectionSteps.push(
+        [step.textContent, document.getElementById('BoardWrite').disabled]))
+        .observe(step, {childList: true, characterData: true, subtree: true});"""
+
+
+def check_restore(browser, program, boot_loader, work, check, picture):
+    """Restore a backup: a write's backup, chosen in the list of those kept; Read the board shows
+    what the restore changes, setting by setting; Restore then puts back addresses 0 to 7 of the
+    backup on the port the read chose, with no chooser, and nothing else: the rest of the EEPROM
+    keeps what the board held, not the backup's. While it runs, the section's own Write is off and
+    its step names the restore."""
+    kept = section(browser)["backups"]
+    with SimulatedBoard(program, boot_loader, work, HELD_CONFIGURATION) as board:
+        timed_run(browser, "BoardWrite", board)
+        board.stop()
+    new = [key for key in section(browser)["backups"] if key not in kept]
+    check(len(new) == 1, f"the write's backups: {new}")
+    if len(new) != 1:
+        return
+    name = new[0][len("vardel.backup."):]
+    day, clock = name.split("_")[:2]
+    rows = restore_part(browser)["rows"]
+    row = next((i for i, text in enumerate(rows) if text.startswith(
+        f"{day} {clock.replace('-', ':')}   port   m328p   1024 bytes, 0 to 7: 01320001909B9B86, "
+        "a configuration")), None)
+    check(row is not None, f"the write's backup {name} among the backups listed: {rows}")
+    if row is None:
+        return
+    browser.script("document.querySelectorAll('#RestoreList input')[arguments[0]].click()", row)
+    held = INITIAL + bytes(reversed(PATTERN))[8:]
+    with SimulatedBoard(program, boot_loader, work, held) as board:
+        requests = section(browser)["requests"]
+        timed_run(browser, "RestoreRead", board)
+        read = restore_part(browser)
+        picture("board-restore-read", "Restore")
+        browser.script(WATCH_THE_SECTION)
+        timed_run(browser, "RestoreRestore", board, lambda: click(browser, "BoardWrite"))
+        eeprom = board.stop()
+    restored = restore_part(browser)
+    check(read["chosen"] == row and read["headline"].startswith("Read: 1024 bytes in ") and
+          read["preview"] == "Restore changes at addresses 0 to 7 of the board on the chosen "
+          "port:" and read["changes"] == PUT_BACK_CHANGES and read["restore"],
+          f"the restore's preview after the read: {read}")
+    check(re.fullmatch(r"Restored and verified: 8 bytes in \d+\.\d s, \d\d:\d\d:\d\d",
+                       restored["headline"]) and
+          restored["details"] == "The board on the chosen port now holds at addresses 0 to 7: "
+          "01320001909B9B86, a configuration (X 12800 steps, Y 400 steps), from the backup "
+          f"vardel-backup-{name}. Left as they are, as the firmware wrote them since the backup: "
+          "addresses 8 to 1023." and not restored["progress"],
+          f"after the restore: {restored}")
+    steps = browser.script("return window.__sectionSteps")
+    during = [(text, off) for text, off in steps if text]
+    check(during and all(text.startswith("Restoring a backup on the board on the chosen port: ")
+                         and off for text, off in during) and steps[-1] == ["", False],
+          f"the section's step and Write during the restore and after it: {steps}")
+    check(section(browser)["requests"] == requests + 1, "the restore asked for a port of its own")
+    check(eeprom == HELD_CONFIGURATION[:8] + held[8:],
+          f"the EEPROM after the restore: {eeprom[:16].hex()}..., "
+          f"{'the rest as it was' if eeprom[8:] == held[8:] else 'the rest changed'}")
+    picture("board-restore", "Restore")
+
+    # Files added: a backup the desktop tool made, listed with its port and previewed against the
+    # board as the restore left it, with no run; and a file named as no backup is, left out.
+    desktop = "2026-12-25_10-15-03_m328p_ttyUSB0.eep"
+    browser.script(ADD_FILES, [[desktop, intel_hex_text(INITIAL + PATTERN[8:])],
+                               ["notes.eep", intel_hex_text(INITIAL)]])
+    prefix = ("2026-12-25 10:15:03   ttyUSB0   m328p   1024 bytes, 0 to 7: 01019001909B9B80, "
+              "a configuration")
+    rows = browser.wait_for(lambda: any(row.startswith(prefix) for row in restore_part(
+        browser)["rows"]) and restore_part(browser)["rows"])
+    check(rows, f"the desktop's backup among those listed: {restore_part(browser)['rows']}")
+    if not rows:
+        return
+    row = next(i for i, text in enumerate(rows) if text.startswith(prefix))
+    browser.script("document.querySelectorAll('#RestoreList input')[arguments[0]].click()", row)
+    preview = restore_part(browser)
+    note = browser.element("RestoreNote").text
+    check(preview["changes"] == WRITTEN_CHANGES and preview["restore"] and
+          section(browser)["requests"] == requests + 1,
+          f"the desktop's backup previewed: {preview}")
+    check(note.startswith("Not listed, as no backup is named so ") and note.endswith(
+        ": notes.eep."), f"a file named as no backup is: {note!r}")
+
+    # Restore every address asks first, naming what it replaces; No leaves all as it was.
+    click(browser, "RestoreWhole")
+    asked = browser.script("return [document.getElementById('RestoreQuestion').hidden ? null :"
+                           "document.querySelector('#RestoreQuestion p').innerText,"
+                           "document.activeElement.id]")
+    picture("board-restore-question", "Restore")
+    click(browser, "RestoreNo")
+    answered = restore_part(browser)
+    check(asked[0] is not None and asked[0].startswith(
+        "Restore every address puts back all 1024 bytes of the backup of 2026-12-25 10:15:03, "
+        "addresses 8 to 1023 too") and asked[1] == "RestoreYes",
+          f"the question before a restore of every address: {asked}")
+    check(browser.script("return document.getElementById('RestoreQuestion').hidden") and
+          answered["restore"] and answered["headline"] == restored["headline"] and
+          section(browser)["requests"] == requests + 1, f"after No: {answered}")
+
+
 def check_unknown_boot_loader(browser, program, boot_loader, work, check, picture):
     """A boot loader that answers with a firmware version no known one has (ATmegaBOOT's 1.16 is
     1.99 on the line): the write is refused before any EEPROM command and the page asks whether
@@ -846,16 +988,18 @@ def check_refused_names(browser, check, picture):
 
 
 def pictures(browser, folder):
-    """What takes a picture of the whole board section, as NAME.png in the folder (none: no
-    pictures), also of what lies below the window: Chromium's own capture of the page. That
-    capture lays the page out without its scroll bar, and so is the section measured."""
-    def picture(name):
+    """What takes a picture of the whole board section (or of the element named), as NAME.png in
+    the folder (none: no pictures), also of what lies below the window: Chromium's own capture of
+    the page. That capture lays the page out without its scroll bar, and so is the element
+    measured."""
+    def picture(name, element_id="Board"):
         if not folder:
             return
         clip = browser.script("document.documentElement.style.overflow = 'hidden';"
-                              "const r = document.getElementById('Board').getBoundingClientRect();"
+                              "const r = document.getElementById(arguments[0])"
+                              "    .getBoundingClientRect();"
                               "return {x: r.x + scrollX, y: r.y + scrollY, width: r.width,"
-                              "        height: r.height, scale: 1};")
+                              "        height: r.height, scale: 1};", element_id)
         shot = browser.driver.execute_cdp_cmd("Page.captureScreenshot", {
             "format": "png", "captureBeyondViewport": True, "clip": clip})
         browser.script("document.documentElement.style.overflow = ''")
@@ -873,6 +1017,7 @@ def check_board(browser, page_name, program, boot_loader, work, check, screensho
     choose(browser, BoardProgrammer="arduino", BoardPart="m328p", BoardBaud="57600")
     check_writes(browser, program, boot_loader, work, check, picture)
     check_changes_and_put_back(browser, program, boot_loader, work, check, picture)
+    check_restore(browser, program, boot_loader, work, check, picture)
     check_unknown_boot_loader(browser, program, boot_loader, work, check, picture)
     check_production_run(browser, program, boot_loader, work, check, picture)
     check_read(browser, program, boot_loader, work, check, picture)

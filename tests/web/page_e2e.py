@@ -237,7 +237,8 @@ def check_preview(browser):
     announced = lambda: browser.script(  # noqa: E731
         "return document.getElementById('PreviewRefusal').textContent")
     live = browser.script("return [...document.querySelectorAll('[aria-live]')].map(e => e.id)")
-    check(live == ["PreviewRefusal", "FileView", "BoardResult", "RunStatus"],
+    check(live == ["PreviewRefusal", "FileView", "BoardResult", "RestoreNote", "RestoreResult",
+                   "RunStatus"],
           f"live regions {live}")
     check("400 steps, acceleration 100 (stored 9B)" in preview(), f"preview at start {preview()}")
     check(":0800000001019001909B9B801F" in preview(), "the data line in the preview")
@@ -468,7 +469,7 @@ def main_firefox(page, form, simulated_board, boot_loader, work):
 
 def main(*arguments):
     # A test that hangs shows where, before its time limit ends it.
-    faulthandler.dump_traceback_later(270, exit=True)
+    faulthandler.dump_traceback_later(420, exit=True)
     engine = {"--webkit": "WebKitGTK", "--firefox": "Firefox"}.get(arguments[0], "Chromium")
     (page, form_path, typing_path, loader_tests, vardel_eep, simulated_board, boot_loader,
      *screenshot) = arguments[1:] if engine != "Chromium" else arguments
