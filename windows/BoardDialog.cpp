@@ -636,6 +636,8 @@ void TBoardDialog::Draw() {
     if (shown == view.Changes.empty()) {
         ShowWindow(changes, view.Changes.empty() ? SW_HIDE : SW_SHOWNA);
         Layout();
+        // The controls below have moved: what they left is painted again, not kept.
+        RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
     if (SetText(Item(kDetails), EditText(view.Details))) {
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Item(kDetails), OBJID_CLIENT, CHILDID_SELF);

@@ -46,6 +46,8 @@ void DrawRunProgress(HWND step, HWND bar, const std::optional<TRunProgress>& pro
         }
         SendMessageW(bar, PBM_SETRANGE32, 0, kSteps);
         SendMessageW(bar, PBM_SETPOS, 0, 0);
+        // A marquee's last block is not painted over by the style's change alone.
+        RedrawWindow(bar, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
         return;
     }
     SetText(step, WideFromUtf8(progress->Step + " (" + progress->Count + ")"));
