@@ -97,9 +97,9 @@ public:
         EndInto(model_, session, end, lost, now);
     }
 
-    // {backups, backupFiles (each row's path), chosen (a row or null), preview, changes, headline, result, details, progress:
-    // {step, done, count} or null, status, question: {text, yes, no} or null, running,
-    // canChoose, canRead, canRestore, canRestoreWhole, canStop}.
+    // {backups, backupFiles (each row's path), chosen (a row or null), preview, changes, headline,
+    // result, details, progress: {step, done, count} or null, status, question: {text, yes, no} or
+    // null, running, canChoose, canRead, canRestore, canRestoreWhole, canStop}.
     [[nodiscard]] val View() const {
         const TRestoreView& view = model_.View();
         val shown = val::object();

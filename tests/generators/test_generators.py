@@ -70,7 +70,8 @@ class Generators(unittest.TestCase):
                           programmers + 'part\n    desc = "ATmega328P";\n    id = "m328p";\n;\n')
         subprocess.run([sys.executable, os.path.join(web, "PageFromUi.py"), form, core, output,
                         os.path.join(web, "vardel.html.in"), page_css, page_js,
-                        os.path.join(web, "board.js"), avrdude, conf], check=True)
+                        os.path.join(web, "board.js"), os.path.join(web, "restore.js"), avrdude,
+                        conf], check=True)
         with open(output, encoding="utf-8") as page:
             return page.read()
 
