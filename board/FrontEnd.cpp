@@ -40,14 +40,13 @@ std::string HowToRestoreWhole(TFrontEnd frontEnd, std::string_view backup) {
     case TFrontEnd::CommandLine:
         return "vardel-eep restore " + std::string(backup) + " --whole puts them back";
     case TFrontEnd::Window:
-        return "Board > Restore a backup... with \"the whole EEPROM\" puts them back from " +
-               std::string(backup);
+        return "Board \u2192 Restore a backup\u2026 puts them back from " + std::string(backup) +
+               " with Restore every address\u2026";
     case TFrontEnd::Page:
         break;
     }
-    // The page puts nothing back itself: it offers the backup as a download, under this name.
-    return "vardel-eep restore " + std::string(backup) +
-           " --whole puts them back, with the backup this page offers";
+    return "Restore a backup, below, puts them back from " + std::string(backup) +
+           " with Restore every address\u2026";
 }
 
 } // namespace vardel

@@ -422,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "to the board on /dev/ttyUSB0"}),
     test::CaseName());
 
-// The page puts nothing back itself: it names the command for the backup it offers.
+// The page names its own way back, in its words.
 TEST(BoardSession, ThePageSaysHowToPutBackAnotherAddressTheWriteChanged) {
     Avrdude avrdude;
     avrdude.write = [](TEepromBytes& eeprom) {
@@ -433,8 +433,8 @@ TEST(BoardSession, ThePageSaysHowToPutBackAnotherAddressTheWriteChanged) {
     const std::string message = avrdude.Play(session);
     EXPECT_NE(message.find(std::string("address 9 as well") +
                            ", which it must leave as they were: the board holds other bytes there "
-                           "than before the write; vardel-eep restore " +
-                           kBackup + " --whole puts them back, with the backup this page offers"),
+                           "than before the write; Restore a backup, below, puts them back from " +
+                           kBackup + " with Restore every address\u2026"),
               std::string::npos)
         << message;
 }
