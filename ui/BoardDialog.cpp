@@ -315,13 +315,9 @@ void TBoardDialog::Stop() {
 }
 
 void TBoardDialog::reject() {
-    if (const std::optional<TDialogQuestion> question = model_.CloseQuestion(false)) {
-        if (Ask(*this, *question)) {
-            Stop(); // the dialog stays to show what the stop left the board with
-            return;
-        }
+    if (MayClose(*this, model_, [this] { Stop(); })) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 bool TBoardDialog::BoardBusy() const {
@@ -337,16 +333,7 @@ bool TBoardDialog::AskToLeave() {
     if (restore_ != nullptr && !restore_->AskToLeave()) {
         return false;
     }
-    const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
-    if (!question) {
-        return true;
-    }
-    if (!Ask(*parentWidget(), *question)) {
-        return false;
-    }
-    model_.Stop();
-    run_.reset(); // cancels the run and waits for its end
-    return true;
+    return MayLeave(*parentWidget(), model_, run_);
 }
 
 void TBoardDialog::showEvent(QShowEvent* event) {

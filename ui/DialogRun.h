@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,34 @@ void FollowTheSteps(const TBoardRun& run, QObject& receiver, Model& model, Draw 
         model.StopWaitsForTheWrite();
         draw();
     });
+}
+
+// Closing a dialog whose `model` may have a run going on: asks its question; true when the dialog
+// is to close (no run, or kept running with the dialog closed). Yes stops the run through `stop`,
+// and the dialog stays to show what the stop left the board with.
+template <class Model, class Stop> bool MayClose(QWidget& dialog, const Model& model, Stop stop) {
+    const std::optional<TDialogQuestion> question = model.CloseQuestion(false);
+    if (question && Ask(dialog, *question)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+// Leaving the program during `model`'s run: asks its question over `parent`; true when the
+// program may end, the run then stopped and waited for (`run` reset).
+template <class Model>
+bool MayLeave(QWidget& parent, Model& model, std::unique_ptr<TBoardRun>& run) {
+    const std::optional<TDialogQuestion> question = model.CloseQuestion(true);
+    if (!question) {
+        return true;
+    }
+    if (!Ask(parent, *question)) {
+        return false;
+    }
+    model.Stop();
+    run.reset(); // cancels the run and waits for its end
+    return true;
 }
 
 // Draws a run's step and its bar; with no run, `step` says `idle` and the bar is empty and off.

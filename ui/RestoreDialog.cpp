@@ -251,26 +251,13 @@ void TRestoreDialog::Stop() {
 }
 
 void TRestoreDialog::reject() {
-    if (const std::optional<TDialogQuestion> question = model_.CloseQuestion(false)) {
-        if (Ask(*this, *question)) {
-            Stop(); // the dialog stays to show what the stop left the board with
-            return;
-        }
+    if (MayClose(*this, model_, [this] { Stop(); })) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 bool TRestoreDialog::AskToLeave() {
-    const std::optional<TDialogQuestion> question = model_.CloseQuestion(true);
-    if (!question) {
-        return true;
-    }
-    if (!Ask(*parentWidget(), *question)) {
-        return false;
-    }
-    model_.Stop();
-    run_.reset(); // cancels the run and waits for its end
-    return true;
+    return MayLeave(*parentWidget(), model_, run_);
 }
 
 void TRestoreDialog::Draw() {

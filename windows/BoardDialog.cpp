@@ -213,7 +213,8 @@ void TBoardDialog::SetFonts() {
 // Places every control at the dialog's density: the labels beside their fields, what Write puts
 // in beside them, then the buttons, the run's step and bar, its headline, what it changed and
 // its details, and avrdude's messages when shown, on which the dialog's height depends. The note
-// about ports, the bar and the list of changes keep their place while hidden: nothing jumps.
+// about ports keeps its place while hidden and the bar is always there: nothing jumps when a run
+// starts; the list of changes takes its place once a run has changed something.
 void TBoardDialog::Layout() {
     const auto scaled = [this](int length) {
         return Scaled(length, dpi_);

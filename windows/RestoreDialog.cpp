@@ -170,8 +170,8 @@ void TRestoreDialog::SetFonts() {
 
 // Places every control at the dialog's density, one below the other across the width of the
 // list, which is as wide as its longest row: a row cut short hides what the backup holds. The
-// bar keeps its place while hidden: nothing jumps when a run starts; avrdude's messages, when
-// shown, make the dialog taller.
+// bar is always there: nothing jumps when a run starts; avrdude's messages, when shown, make the
+// dialog taller.
 void TRestoreDialog::Layout() {
     const auto scaled = [this](int length) {
         return Scaled(length, dpi_);

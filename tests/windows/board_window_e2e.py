@@ -126,6 +126,19 @@ class Board:
 class BoardSession(Session):
     """The window with the Board dialog, and pictures of the dialog."""
 
+    def install(self, installer_files, board):
+        """Vardel.exe beside avrdude.exe, as the bundle has them, and the board's link listed as
+        COM8 in Wine's ports (a restart of the server lists it)."""
+        bundle = os.path.join(self.work, "bundle")
+        os.mkdir(bundle)
+        for name in ("Vardel.exe", "avrdude.exe", "avrdude.conf"):
+            shutil.copy(os.path.join(installer_files, name), bundle)
+        self.vardel = os.path.join(bundle, "Vardel.exe")
+        board.point_at("/dev/null")
+        self.run([self.wine_run, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", PORT_NAME,
+                  "/d", board.link, "/f"])
+        self.run([self.wine_run, "--stop"], capture=False)
+
     def board(self):
         return self.inspect("board", "dump")
 
@@ -464,16 +477,7 @@ def main(wine_run, installer_files, inspector, accessible_names, form_path, simu
     session = BoardSession(wine_run, None, inspector, 96)
     board = Board(simulated_board, boot_loader, session.work)
     try:
-        # Vardel.exe beside avrdude.exe, as the bundle has them.
-        bundle = os.path.join(session.work, "bundle")
-        os.mkdir(bundle)
-        for name in ("Vardel.exe", "avrdude.exe", "avrdude.conf"):
-            shutil.copy(os.path.join(installer_files, name), bundle)
-        session.vardel = os.path.join(bundle, "Vardel.exe")
-        board.point_at("/dev/null")
-        session.run([wine_run, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", PORT_NAME,
-                     "/d", board.link, "/f"])
-        session.run([wine_run, "--stop"], capture=False)  # the server's restart lists the port
+        session.install(installer_files, board)
         check_names(session, accessible_names)
 
         session.start()

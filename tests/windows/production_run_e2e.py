@@ -15,7 +15,6 @@ dialog idle, after the written board and after the failed one are kept there. Us
 import glob
 import json
 import os
-import shutil
 import sys
 import time
 
@@ -174,15 +173,7 @@ def main(wine_run, installer_files, inspector, simulated_board, boot_loader, pic
     session = RunSession(wine_run, None, inspector, 96)
     board = Board(simulated_board, boot_loader, session.work)
     try:
-        bundle = os.path.join(session.work, "bundle")
-        os.mkdir(bundle)
-        for name in ("Vardel.exe", "avrdude.exe", "avrdude.conf"):
-            shutil.copy(os.path.join(installer_files, name), bundle)
-        session.vardel = os.path.join(bundle, "Vardel.exe")
-        board.point_at("/dev/null")
-        session.run([wine_run, "reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", PORT_NAME,
-                     "/d", board.link, "/f"])
-        session.run([wine_run, "--stop"], capture=False)  # the server's restart lists the port
+        session.install(installer_files, board)
 
         session.start()
         session.click(101)
